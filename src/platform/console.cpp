@@ -1,0 +1,181 @@
+#include "platform/console.h"
+
+#include <cstring>
+
+namespace ph {
+namespace {
+
+constexpr int kIdleWaitMs = 20;
+
+}  // namespace
+
+Console::Console(ConsoleBackend& backend) : backend_(backend) {
+  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
+    memory_[i] = ' ';
+    memory_[i + 1] = attribute_;
+  }
+}
+
+void Console::CheckBreak() {
+  if (!backend_.BreakRequested()) return;
+  keys_.clear();
+  pending_scan_ = -1;
+  throw ProgramExit{255, "^C\n"};
+}
+
+void Console::SetTextWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || left > right || right > kScreenColumns) return;
+  if (top < 1 || top > bottom || bottom > kScreenRows) return;
+  left_ = left;
+  top_ = top;
+  right_ = right;
+  bottom_ = bottom;
+  cursor_x_ = left_;
+  cursor_y_ = top_;
+}
+
+void Console::PutCell(int x, int y, std::uint8_t c) {
+  std::size_t at = static_cast<std::size_t>((y - 1) * kScreenColumns + (x - 1)) * 2;
+  memory_[at] = c;
+  memory_[at + 1] = attribute_;
+  ++generation_;
+}
+
+void Console::ClearWindow() {
+  CheckBreak();
+  for (int y = top_; y <= bottom_; ++y)
+    for (int x = left_; x <= right_; ++x) PutCell(x, y, ' ');
+  cursor_x_ = left_;
+  cursor_y_ = top_;
+}
+
+void Console::MoveCursor(int column, int row) {
+  int x = left_ + column - 1;
+  int y = top_ + row - 1;
+  if (column < 1 || row < 1 || x > right_ || y > bottom_) return;
+  cursor_x_ = x;
+  cursor_y_ = y;
+}
+
+void Console::SetForeground(int colour) {
+  colour &= 0xFF;  // the low byte is what reaches the console
+  int fore = colour & 0x0F;
+  int blink = colour > 15 ? 0x80 : 0;
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | fore | blink);
+}
+
+void Console::SetBackground(int colour) {
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void Console::ScrollUp() {
+  for (int y = top_; y < bottom_; ++y) {
+    std::size_t to = static_cast<std::size_t>((y - 1) * kScreenColumns + (left_ - 1)) * 2;
+    std::size_t from = to + kScreenColumns * 2;
+    std::memmove(&memory_[to], &memory_[from], static_cast<std::size_t>(right_ - left_ + 1) * 2);
+  }
+  for (int x = left_; x <= right_; ++x) PutCell(x, bottom_, ' ');
+  ++generation_;
+}
+
+void Console::Newline() {
+  if (cursor_y_ >= bottom_) {
+    cursor_y_ = bottom_;
+    ScrollUp();
+  } else {
+    ++cursor_y_;
+  }
+}
+
+void Console::WriteChar(std::uint8_t c) {
+  CheckBreak();
+  // A parked cursor (below the screen) writes from the window's last row.
+  if (cursor_y_ > bottom_) cursor_y_ = bottom_;
+  if (cursor_x_ > right_) cursor_x_ = right_;
+  switch (c) {
+    case 7:
+      backend_.Bell();
+      return;
+    case 8:
+      if (cursor_x_ > left_) --cursor_x_;
+      return;
+    case 13:
+      cursor_x_ = left_;
+      return;
+    case 10:
+      Newline();
+      return;
+    default:
+      PutCell(cursor_x_, cursor_y_, c);
+      if (++cursor_x_ > right_) {
+        cursor_x_ = left_;
+        Newline();
+      }
+  }
+}
+
+void Console::WriteText(std::string_view text) {
+  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+}
+
+void Console::WriteLineEnd() {
+  WriteChar(13);
+  WriteChar(10);
+}
+
+void Console::WriteCharInPlace(std::uint8_t c) {
+  CheckBreak();
+  if (cursor_y_ > bottom_ || cursor_x_ > right_) return;
+  PutCell(cursor_x_, cursor_y_, c);
+}
+
+bool Console::KeyWaiting() {
+  CheckBreak();
+  if (pending_scan_ >= 0) return true;
+  if (keys_.empty()) backend_.Pump(*this, 0);
+  CheckBreak();
+  return !keys_.empty();
+}
+
+std::uint8_t Console::ReadKeyByte() {
+  CheckBreak();
+  if (pending_scan_ >= 0) {
+    auto code = static_cast<std::uint8_t>(pending_scan_);
+    pending_scan_ = -1;
+    return code;
+  }
+  while (keys_.empty()) {
+    backend_.Pump(*this, -1);
+    CheckBreak();
+  }
+  KeyEvent key = keys_.front();
+  keys_.pop_front();
+  if (!key.extended) return key.code;
+  pending_scan_ = key.code;
+  return 0;
+}
+
+void Console::WaitForInput() {
+  CheckBreak();
+  backend_.Pump(*this, kIdleWaitMs);
+  CheckBreak();
+}
+
+void Console::ToneOn(int hz) {
+  if (hz <= 18) return;
+  backend_.ToneOn(hz);
+}
+
+void Console::ToneOff() { backend_.ToneOff(); }
+
+void Console::PauseMs(int ms) {
+  if (ms <= 0) return;
+  backend_.Pause(*this, ms);
+}
+
+void Console::SetHardwareCursor(int row, int column) {
+  cursor_x_ = column + 1;
+  cursor_y_ = row + 1;
+}
+
+}  // namespace ph

@@ -1,0 +1,136 @@
+// The 80 x 25 text console: a cell screen ("display memory") with a text
+// window, a cursor and colours, plus the keyboard, the speaker and waits.
+// The screen rules live here; a backend shows the cells and supplies input.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/mouse_driver.h"
+#include "platform/pstring.h"
+
+namespace ph {
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr std::size_t kScreenBytes = kScreenColumns * kScreenRows * 2;
+// Display memory: row by row, each cell a character byte then an attribute
+// byte (bits 0-3 foreground, 4-6 background, 7 blink).
+using ScreenMemory = std::array<std::uint8_t, kScreenBytes>;
+
+// Thrown to end the program: the entry point restores the terminal, prints
+// `message` on standard output and exits with `code`.
+struct ProgramExit {
+  int code;
+  std::string message;
+};
+
+// One key as the keyboard delivers it: a character code, or an extended key
+// (cursor, function, Alt keys) that reads as 0 and then its PC scan code.
+struct KeyEvent {
+  bool extended = false;
+  std::uint8_t code = 0;
+  static KeyEvent Char(std::uint8_t c) { return {false, c}; }
+  static KeyEvent Scan(std::uint8_t s) { return {true, s}; }
+  bool operator==(const KeyEvent&) const = default;
+};
+
+class Console;
+
+// What a platform supplies under the console.
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Moves whatever input has arrived into console.QueueKey and the mouse
+  // driver. timeout_ms 0: never wait (a key test); > 0: the program found
+  // nothing and waits up to that long; < 0: wait until a key arrives.
+  // Before any waiting the backend shows the screen if it changed.
+  virtual void Pump(Console& console, int timeout_ms) = 0;
+  // A wait of `ms` milliseconds (the screen shown first).
+  virtual void Pause(Console& console, int ms) = 0;
+  virtual void ToneOn(int hz) = 0;
+  virtual void ToneOff() = 0;
+  virtual void Bell() = 0;
+  // Ctrl-Break: an interrupt was requested from outside.
+  virtual bool BreakRequested() = 0;
+  // True when the terminal shows no colours (the monochrome adapter).
+  virtual bool Monochrome() const = 0;
+};
+
+class Console {
+ public:
+  explicit Console(ConsoleBackend& backend);
+
+  // The text window, 1-based inclusive corners; ignored when invalid.
+  void SetTextWindow(int left, int top, int right, int bottom);
+  void ClearWindow();
+  // Window-relative; ignored outside the window.
+  void MoveCursor(int column, int row);
+  int CursorColumn() const { return cursor_x_ - left_ + 1; }
+  int CursorRow() const { return cursor_y_ - top_ + 1; }
+  void SetForeground(int colour);
+  void SetBackground(int colour);
+  std::uint8_t TextAttribute() const { return attribute_; }
+
+  void WriteChar(std::uint8_t c);
+  void WriteText(std::string_view text);
+  template <std::size_t N>
+  void WriteText(const PString<N>& text) {
+    WriteText(text.View());
+  }
+  void WriteLineEnd();
+  // Puts a glyph at the cursor without moving it: no wrap, no scroll. Lets a
+  // full-width line fill the rightmost column of a window's last row.
+  void WriteCharInPlace(std::uint8_t c);
+
+  bool KeyWaiting();
+  std::uint8_t ReadKeyByte();
+  // A polling loop found nothing: sleep briefly on the input.
+  void WaitForInput();
+
+  void ToneOn(int hz);
+  void ToneOff();
+  void PauseMs(int ms);
+
+  // 0-based; row 25 puts the cursor out of sight.
+  void SetHardwareCursor(int row, int column);
+  bool CursorVisible() const { return cursor_y_ >= 1 && cursor_y_ <= kScreenRows; }
+  // Absolute 1-based cursor place on the screen.
+  int CursorScreenColumn() const { return cursor_x_; }
+  int CursorScreenRow() const { return cursor_y_; }
+
+  ScreenMemory& Memory() { return memory_; }
+  const ScreenMemory& Memory() const { return memory_; }
+  // Bumped on every change of the cells, so a backend shows only changes.
+  std::uint64_t Generation() const { return generation_; }
+  void MarkChanged() { ++generation_; }
+
+  MouseDriver& Mouse() { return mouse_; }
+  bool Monochrome() const { return backend_.Monochrome(); }
+
+  // Called by backends.
+  void QueueKey(KeyEvent key) { keys_.push_back(key); }
+  void DropQueuedKeys() { keys_.clear(); }
+  std::size_t QueuedKeys() const { return keys_.size(); }
+
+ private:
+  void CheckBreak();
+  void Newline();
+  void ScrollUp();
+  void PutCell(int x, int y, std::uint8_t c);
+
+  ConsoleBackend& backend_;
+  ScreenMemory memory_{};
+  std::uint64_t generation_ = 0;
+  int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
+  int cursor_x_ = 1, cursor_y_ = 1;  // absolute, 1-based
+  std::uint8_t attribute_ = 0x07;
+  std::deque<KeyEvent> keys_;
+  int pending_scan_ = -1;  // second code of an extended key, once its 0 was read
+  MouseDriver mouse_;
+};
+
+}  // namespace ph

@@ -1,0 +1,27 @@
+// The printer channel on the system's default printer, through CUPS: one
+// raw job per printed chapter, every wait bounded, no password prompts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/printer.h"
+
+namespace ph {
+
+class CupsPrinter : public PrinterChannel {
+ public:
+  CupsPrinter();
+  ~CupsPrinter() override;
+  void Prepare() override;
+  bool BeginJob(std::string& error) override;
+  bool Write(std::string_view bytes, std::string& error) override;
+  bool EndJob(std::string& error) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ph

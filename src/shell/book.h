@@ -1,0 +1,26 @@
+// The book: its title, settings, chapter table and the one text file handle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/pstring.h"
+#include "platform/text_file.h"
+
+namespace ph {
+
+constexpr int kMaxChapters = 45;
+
+struct Book {
+  std::array<PString<76>, 4> TitleLines{};                  // 1 to 3
+  std::array<PString<76>, kMaxChapters + 2> ChapterNames{};  // 1 to 46, "QUIT" last
+  std::array<PString<12>, kMaxChapters + 1> ChapterFiles{};  // 1 to 45
+  std::uint8_t ChapterCount = 0;
+  std::int16_t CurrentFile = 0;
+  PString<70> ConfigLine;
+  std::uint8_t CentreMenu = 0;
+  int TitleWidth = 4;
+  TextFile ChapterText;
+};
+
+}  // namespace ph

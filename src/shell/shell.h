@@ -1,0 +1,53 @@
+// The program shell: start-up and the main loop, the book configuration,
+// the chapter menu and the opening of chapter files.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/printer.h"
+#include "shell/book.h"
+#include "toolkit/toolkit.h"
+#include "viewer/viewer.h"
+
+namespace ph {
+
+class Shell {
+ public:
+  Shell(Console& console, Toolkit& toolkit, Book& book, Viewer& viewer)
+      : console_(console), tk_(toolkit), book_(book), viewer_(viewer) {}
+
+  // Start-up from the toolkit on, the main loop and the end. Leaves only by
+  // ProgramExit.
+  [[noreturn]] void Run();
+
+  void ReadBookConfig();
+  void AddQuitEntry();
+  void ChapterMenu();
+  void OpenChapterFile();
+
+ private:
+  Console& console_;
+  Toolkit& tk_;
+  Book& book_;
+  Viewer& viewer_;
+};
+
+// Everything one run of the program owns, over a given console and printer.
+struct Program {
+  Program(Console& console, PrinterChannel& printer)
+      : console(console), printer(printer), toolkit(console), viewer(console, toolkit, book, printer),
+        shell(console, toolkit, book, viewer) {}
+
+  // Prepares the printer channel and runs the shell until it ends; returns
+  // how it ended (exit code and the text to print after the terminal is
+  // restored).
+  ProgramExit Run();
+
+  Console& console;
+  PrinterChannel& printer;
+  Toolkit toolkit;
+  Book book;
+  Viewer viewer;
+  Shell shell;
+};
+
+}  // namespace ph

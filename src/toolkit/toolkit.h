@@ -1,0 +1,113 @@
+// The screen and dialog toolkit: colour scheme and toolkit state, the screen
+// save stack, framed boxes, column menus, key and mouse input, the prompt
+// line editor and the sound cues. Its state is one object per program run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/pstring.h"
+
+namespace ph {
+
+// Unified key codes (mouse actions, and the marker for "no key").
+constexpr std::uint8_t KeyRight = 170;
+constexpr std::uint8_t KeyLeft = 171;
+constexpr std::uint8_t KeyDown = 172;
+constexpr std::uint8_t KeyUp = 173;
+constexpr std::uint8_t KeyMouseLeft = 174;
+constexpr std::uint8_t KeyMouseRight = 175;
+constexpr std::uint8_t KeyNone = 126;
+
+constexpr int kBoxLineSlots = 46;
+constexpr int kScreenStackSlots = 10;
+
+using BoxLine = PString<76>;
+
+// A saved screen: the 4000 bytes of display memory and the cursor.
+struct SavedScreen {
+  ScreenMemory cells;
+  std::uint8_t cursor_column;
+  std::uint8_t cursor_row;
+};
+
+class Toolkit {
+ public:
+  explicit Toolkit(Console& console) : console_(console) {}
+
+  Console& GetConsole() { return console_; }
+
+  // Colour scheme.
+  std::int16_t TextFore = 15, TextBack = 1, BoxFore = 15, BoxBack = 2;
+  std::int16_t BarFore = 0, BarBack = 15, FrameFore = 14, ShadowBack = 0;
+
+  // Toolkit state.
+  std::uint8_t SoundOn = 1;
+  std::uint8_t CentreLines = 0;
+  std::uint8_t TwoColumnMode = 0;
+  std::uint8_t ThreeColumnMode = 0;
+  std::int16_t ScreenDepth = 0;
+  std::array<BoxLine, kBoxLineSlots + 1> BoxLines{};  // entries 1 to 46
+  std::int16_t BoxLineCount = 1, BoxWidth = 0, BoxLeft = 1, BoxTop = 1;
+  std::int16_t ColumnRows = 0;
+  std::int16_t MenuChoice = 1;
+  std::uint8_t LastKey = KeyNone;
+  std::uint16_t MouseX = 320, MouseY = 100;
+  std::uint8_t MouseLeft = 0, MouseRight = 0;
+  PString<80> PromptText;
+
+  // State, colours, cursor and shutdown.
+  void InitToolkit();
+  void ClearAll();
+  void ParkCursor();
+  std::uint16_t VideoSegment() const;
+  [[noreturn]] void ShutDown();
+
+  // Screen save stack.
+  void SaveScreen();
+  void RestoreScreen();
+
+  // Box lines and framed boxes.
+  void CountBoxLines();
+  void MeasureBoxLines();
+  void CentreBoxLines();
+  void PlaceBox();
+  void DrawBox(int left, int top, int width, int height);
+  void ShowLinesBox(int left, int top);
+  void ShowMessage(int left, int top);
+
+  // Column menus.
+  void Menu1Column(int left, int top);
+  void Menu2Columns(int left, int top);
+  void Menu3Columns(int left, int top);
+  void DrawTwoColumns(int left, int top);
+  void DrawThreeColumns(int left, int top);
+
+  // Key and mouse input.
+  bool MouseAvailable();
+  void HideMousePointer();
+  void ReadMouse();
+  void MoveMousePointer(int x, int y);
+  void WaitButtonsUp();
+  std::uint8_t ReadKeyOrMouse();
+  void FlushInput();
+  void WaitAnyKey();
+
+  // Prompt line editor.
+  PString<255> EditLine(int x, int y, int max_length);
+  void AskLine(int left, int top);
+
+  // Sound cues.
+  void SoundClick();
+  void SoundTriple();
+  void SoundRise();
+  void SoundFall();
+
+ private:
+  Console& console_;
+  std::array<std::unique_ptr<SavedScreen>, kScreenStackSlots + 1> ScreenStack;  // slots 1 to 10
+};
+
+}  // namespace ph

@@ -1,0 +1,74 @@
+// The chapter viewer: a window of at most 400 lines of the chapter file slid
+// along it, the page and status lines, the key loop, autoscroll, search,
+// printing and help.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/printer.h"
+#include "platform/pstring.h"
+#include "shell/book.h"
+#include "toolkit/toolkit.h"
+
+namespace ph {
+
+constexpr int kWindowSlots = 400;
+constexpr int kEndNotMet = 30000;  // LastLine while the end lies beyond the window
+
+class Viewer {
+ public:
+  Viewer(Console& console, Toolkit& toolkit, Book& book, PrinterChannel& printer)
+      : console_(console), tk_(toolkit), book_(book), printer_(printer) {}
+
+  // Line window.
+  std::array<PString<80>, kWindowSlots + 1> ChapterLines{};  // slots 1 to 400
+  int CurrentLine = 0;
+  int LastLine = 0;
+  std::uint8_t MoreBefore = 0;
+  std::uint8_t MoreAfter = 0;
+  std::int64_t WindowEndLine = 0;  // file line held by slot 400
+  std::uint8_t FirstShow = 1;
+  std::int16_t ScrollDelay = 0;
+  PString<70> SearchText;
+
+  void LoadFromStart();
+  void RefillForward();
+  void RefillBackward();
+  void ShowFirstPage();
+
+  // Page display, status line and frame.
+  void DrawPage();
+  void StatusLoading();
+  void StatusKeys();
+  void DrawViewerFrame();
+
+  // Commands.
+  void ShowChapter();
+  void ViewChapter();
+
+  // Autoscroll.
+  void AutoScroll();
+  void AutoScrollRun();
+
+  // Search.
+  void AskSearch();
+  void SearchChapter();
+  bool MatchHere(int slot, int column);
+
+  // Printing.
+  void PrintChapter();
+
+  // Help.
+  void HelpScreen();
+
+ private:
+  Console& console_;
+  Toolkit& tk_;
+  Book& book_;
+  PrinterChannel& printer_;
+};
+
+}  // namespace ph

@@ -25,7 +25,7 @@ test: build test-asan
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPAGEHAVEN_SANITIZE=ON -DPAGEHAVEN_E2E=OFF >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests $(patsubst tests/fuzz/%.cpp,%,$(wildcard tests/fuzz/*.cpp))
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_test_programs
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 bench: build

@@ -1,0 +1,85 @@
+// Key and mouse input: one read that turns mouse movements and buttons into
+// key codes, so every dialog handles the mouse without knowing about it.
+#include <cstdint>
+
+#include "toolkit/toolkit.h"
+
+namespace ph {
+namespace {
+
+// The pointer is pulled back to the middle of the 640 x 200 driver screen
+// before every read; only a movement of more than one cell (8 units) out of
+// the middle counts.
+constexpr int kCentreX = 320;
+constexpr int kCentreY = 100;
+constexpr int kDeadZone = 8;
+
+bool IsMovementCode(std::uint8_t code) { return code >= KeyRight && code <= KeyUp; }
+
+}  // namespace
+
+bool Toolkit::MouseAvailable() { return console_.Mouse().Present(); }
+
+void Toolkit::HideMousePointer() { console_.Mouse().HidePointer(); }
+
+void Toolkit::ReadMouse() {
+  const MouseDriver::State state = console_.Mouse().Read();
+  MouseX = static_cast<std::uint16_t>(state.x);
+  MouseY = static_cast<std::uint16_t>(state.y);
+  MouseLeft = state.left ? 1 : 0;
+  MouseRight = state.right ? 1 : 0;
+}
+
+void Toolkit::MoveMousePointer(int x, int y) {
+  console_.Mouse().MovePointer(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
+// Looks at the buttons as the last read left them: with none recorded as
+// held it returns without asking the driver.
+void Toolkit::WaitButtonsUp() {
+  while (MouseLeft == 1 || MouseRight == 1) {
+    ReadMouse();
+    if (MouseLeft == 1 || MouseRight == 1) console_.WaitForInput();
+  }
+}
+
+std::uint8_t Toolkit::ReadKeyOrMouse() {
+  if (MouseAvailable()) MoveMousePointer(kCentreX, kCentreY);
+  while (console_.KeyWaiting()) console_.ReadKeyByte();  // typed before the call: dropped
+  if (!MouseAvailable()) return console_.ReadKeyByte();
+  WaitButtonsUp();
+
+  std::uint8_t code = 0;
+  bool moved = false;
+  for (;;) {
+    ReadMouse();
+    // Each test overrides the one before: up over down over left over right.
+    if (MouseX > kCentreX + kDeadZone) moved = true, code = KeyRight;
+    if (MouseX < kCentreX - kDeadZone) moved = true, code = KeyLeft;
+    if (MouseY > kCentreY + kDeadZone) moved = true, code = KeyDown;
+    if (MouseY < kCentreY - kDeadZone) moved = true, code = KeyUp;
+    if (MouseLeft == 1 || MouseRight == 1 || moved || console_.KeyWaiting()) break;
+    console_.WaitForInput();  // nothing yet: sleep on the input instead of spinning
+  }
+  if (MouseLeft == 1) code = KeyMouseLeft;
+  if (MouseRight == 1) code = KeyMouseRight;
+  if (console_.KeyWaiting()) code = console_.ReadKeyByte();
+  return code;
+}
+
+void Toolkit::FlushInput() {
+  if (MouseAvailable()) WaitButtonsUp();
+  while (console_.KeyWaiting()) console_.ReadKeyByte();
+  LastKey = KeyNone;
+}
+
+void Toolkit::WaitAnyKey() {
+  FlushInput();
+  std::uint8_t code = 0;
+  do {
+    code = ReadKeyOrMouse();
+  } while (IsMovementCode(code));
+  if (code == 0) console_.ReadKeyByte();  // the second code of an extended key
+}
+
+}  // namespace ph

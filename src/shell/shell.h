@@ -29,6 +29,9 @@ class Shell {
   Toolkit& tk_;
   Book& book_;
   Viewer& viewer_;
+
+  // One showing of the chapter menu box, its layout chosen by `entries`.
+  void ShowChapterMenuBox(int entries);
 };
 
 // Everything one run of the program owns, over a given console and printer.

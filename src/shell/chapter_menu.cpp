@@ -1,0 +1,60 @@
+// The chapter menu: the title box over a cleared screen and, below it, the
+// chapter names and "QUIT" in one, two or three columns.
+#include "shell/shell.h"
+
+namespace ph {
+namespace {
+
+constexpr int kTitleLines = 3;
+constexpr int kTitleTop = 2;
+constexpr int kMenuTop = 9;
+// From this many entries the three-column menu starts a row higher so that
+// its columns still fit above the bottom of the screen.
+constexpr int kRaisedMenuEntries = 40;
+constexpr int kTwoColumnEntries = 15;
+constexpr int kThreeColumnEntries = 27;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+
+}  // namespace
+
+void Shell::ShowChapterMenuBox(int entries) {
+  tk_.CentreLines = book_.CentreMenu == 1 ? 1 : 0;
+  for (int i = 1; i <= entries; ++i) tk_.BoxLines[i] = book_.ChapterNames[i];
+  tk_.MeasureBoxLines();
+  const int width = tk_.BoxWidth;
+  if (entries < kTwoColumnEntries) {
+    tk_.Menu1Column(38 - width / 2, kMenuTop);
+  } else if (entries < kThreeColumnEntries) {
+    tk_.Menu2Columns(37 - width, kMenuTop);
+  } else {
+    const int top = entries < kRaisedMenuEntries ? kMenuTop : kMenuTop - 1;
+    tk_.Menu3Columns(35 - (3 * width) / 2, top);
+  }
+}
+
+void Shell::ChapterMenu() {
+  const int entries = book_.ChapterCount;
+  tk_.ClearAll();
+  for (int i = 1; i <= kTitleLines; ++i) tk_.BoxLines[i] = book_.TitleLines[i];
+  tk_.CentreLines = 1;
+  tk_.MeasureBoxLines();
+  tk_.ShowLinesBox(38 - tk_.BoxWidth / 2, kTitleTop);
+
+  // Keys other than Enter and Esc that end the menu just show it again.
+  do {
+    ShowChapterMenuBox(entries);
+  } while (tk_.LastKey != kEnter && tk_.LastKey != kEsc);
+  if (tk_.LastKey == kEsc) return;
+
+  if (tk_.MenuChoice == entries) {
+    tk_.SoundFall();
+    tk_.ShutDown();
+  }
+  book_.CurrentFile = tk_.MenuChoice;
+  tk_.RestoreScreen();
+  // Blank padding entries and title lines listed after "QUIT" open nothing.
+  if (tk_.MenuChoice <= entries) OpenChapterFile();
+}
+
+}  // namespace ph

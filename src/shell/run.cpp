@@ -1,0 +1,38 @@
+// Start-up from the toolkit on, the main loop over the chapter menu, and the
+// end after Esc in the menu.
+#include "shell/shell.h"
+
+namespace ph {
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+}  // namespace
+
+void Shell::Run() {
+  tk_.InitToolkit();
+  tk_.SoundOn = 1;
+  tk_.BoxBack = 2;
+  tk_.TextBack = 1;
+  tk_.MenuChoice = 1;
+  tk_.LastKey = KeyNone;
+
+  ReadBookConfig();
+  AddQuitEntry();
+  // After the configuration, so that "no sound" silences this cue too.
+  tk_.SoundRise();
+
+  // A chapter leaves KeyNone behind, so only Esc in the menu ends the loop.
+  // The viewer may have changed the bar colours; the menu always starts
+  // with black on light grey.
+  while (tk_.LastKey != kEsc) {
+    tk_.BarBack = 15;
+    tk_.BarFore = 0;
+    viewer_.FirstShow = 1;
+    ChapterMenu();
+  }
+  tk_.SoundFall();
+  tk_.ShutDown();
+}
+
+}  // namespace ph

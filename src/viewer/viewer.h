@@ -38,12 +38,20 @@ class Viewer {
   void RefillForward();
   void RefillBackward();
   void ShowFirstPage();
+  // File offsets of the line after every 300th line read so far (entry k is
+  // where file line 300k + 1 starts), so a backward refill can seek to the
+  // start of its new window instead of reading the file again from its start.
+  std::vector<std::uint64_t> WindowStartOffsets{0};
 
   // Page display, status line and frame.
   void DrawPage();
   void StatusLoading();
   void StatusKeys();
   void DrawViewerFrame();
+  // Writes one chapter line at the cursor, with a line end when asked. A line
+  // whose last glyph lands in the window's rightmost column takes one row:
+  // that glyph is put in place, so there is no wrap and no scroll.
+  void WriteChapterLine(const PString<80>& line, bool line_end);
 
   // Commands.
   void ShowChapter();
@@ -65,6 +73,25 @@ class Viewer {
   void HelpScreen();
 
  private:
+  // Line window helpers.
+  bool TextEnded();
+  void ReadSlot(int slot, std::int64_t file_line);
+  void DiscardTypedAhead();
+
+  // Key loop, autoscroll and help helpers.
+  std::uint8_t ReadKeyUpper();
+  bool RunKeyPass();
+  void TranslateWordStarKeys();
+  void HandleExtendedKey();
+  void ChangeColour(std::uint8_t code);
+  void MoveByKey();
+  void RunToEnd();
+  void StartKeyCommands();
+  void RefillAtWindowEdges();
+  void LeaveChapter();
+  void RefillForwardShown();
+  bool PauseWatchingKeys();
+
   Console& console_;
   Toolkit& tk_;
   Book& book_;

@@ -1,0 +1,97 @@
+// The page (rows 1 to 24, ending at CurrentLine), the two status lines in
+// row 25 and the double-line frame of the help screen.
+#include <algorithm>
+#include <string_view>
+
+#include "viewer/viewer.h"
+
+namespace ph {
+namespace {
+
+constexpr int kPageRows = 24;
+constexpr int kStatusRow = 25;
+constexpr int kBlink = 128;
+
+constexpr std::string_view kLoadingText = "                      Loading file, please wait one moment";
+constexpr std::string_view kKeysText =
+    "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit. ";
+
+// Frame glyphs of code page 437.
+constexpr std::uint8_t kTopLeft = 201;
+constexpr std::uint8_t kTopRight = 187;
+constexpr std::uint8_t kBottomLeft = 200;
+constexpr std::uint8_t kBottomRight = 188;
+constexpr std::uint8_t kHorizontal = 205;
+constexpr std::uint8_t kVertical = 186;
+
+// Bytes the console acts on instead of showing them.
+bool MovesOrRings(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+// One status line, drawn whole, then the page state again.
+void DrawStatus(Console& console, Toolkit& tk, int foreground, std::string_view text) {
+  console.SetTextWindow(1, kStatusRow, kScreenColumns, kStatusRow);
+  console.SetForeground(foreground);
+  console.SetBackground(tk.BarBack);
+  console.ClearWindow();
+  console.WriteText(text);
+  console.SetTextWindow(1, 1, kScreenColumns, kPageRows);
+  console.SetForeground(tk.TextFore);
+  console.SetBackground(tk.TextBack);
+  tk.ParkCursor();
+}
+
+}  // namespace
+
+void Viewer::WriteChapterLine(const PString<80>& line, bool line_end) {
+  std::string_view text = line.View();
+  if (!text.empty()) {
+    console_.WriteText(text.substr(0, text.size() - 1));
+    auto last = static_cast<std::uint8_t>(text.back());
+    if (console_.CursorScreenColumn() == kScreenColumns && !MovesOrRings(last))
+      console_.WriteCharInPlace(last);
+    else
+      console_.WriteChar(last);
+  }
+  if (line_end) console_.WriteLineEnd();
+}
+
+void Viewer::DrawPage() {
+  console_.ClearWindow();
+  if (CurrentLine > LastLine) CurrentLine = LastLine;
+  // An empty chapter has no slot to show: the page stays blank.
+  if (CurrentLine >= 1) {
+    for (int slot = std::max(1, CurrentLine - (kPageRows - 1)); slot < CurrentLine; ++slot)
+      WriteChapterLine(ChapterLines[slot], true);
+    WriteChapterLine(ChapterLines[CurrentLine], false);
+  }
+  tk_.ParkCursor();
+}
+
+void Viewer::StatusLoading() { DrawStatus(console_, tk_, tk_.BarFore + kBlink, kLoadingText); }
+
+void Viewer::StatusKeys() { DrawStatus(console_, tk_, tk_.BarFore, kKeysText); }
+
+void Viewer::DrawViewerFrame() {
+  auto rule = [this](std::uint8_t left, std::uint8_t right) {
+    console_.WriteChar(left);
+    for (int column = 2; column < kScreenColumns; ++column) console_.WriteChar(kHorizontal);
+    console_.WriteChar(right);
+  };
+  tk_.ClearAll();
+  rule(kTopLeft, kTopRight);
+  for (int row = 2; row < kPageRows; ++row) {
+    console_.MoveCursor(1, row);
+    console_.WriteChar(kVertical);
+    console_.MoveCursor(kScreenColumns, row);
+    console_.WriteChar(kVertical);
+  }
+  console_.MoveCursor(1, kPageRows);
+  rule(kBottomLeft, kBottomRight);
+  console_.SetTextWindow(1, kStatusRow, kScreenColumns, kStatusRow);
+  console_.SetBackground(0);
+  console_.ClearWindow();
+  console_.SetTextWindow(2, 2, kScreenColumns - 1, kPageRows - 1);
+  console_.SetBackground(tk_.TextBack);
+}
+
+}  // namespace ph

@@ -1,0 +1,126 @@
+// The chapter line window: up to 400 consecutive lines of the chapter file,
+// slid forward by keeping the last 100 and reading 300 more, and backward by
+// reading the 400 lines that start 300 lines earlier.
+#include "viewer/viewer.h"
+
+namespace ph {
+namespace {
+
+constexpr int kFirstPageLines = 24;
+constexpr int kRefillStep = 300;  // lines the window moves per refill
+constexpr int kKeptSlots = kWindowSlots - kRefillStep;
+
+}  // namespace
+
+// A pending read error counts as the end of the text: the reader's own end
+// test answers false then, and every loop that waits for the end would read
+// empty lines forever.
+bool Viewer::TextEnded() { return book_.ChapterText.Eof() || book_.ChapterText.Error() != 0; }
+
+void Viewer::ReadSlot(int slot, std::int64_t file_line) {
+  TextFile& file = book_.ChapterText;
+  file.ReadLine(ChapterLines[slot]);
+  // Every line is reached by reading forward from the start at least once,
+  // so the offsets are noted in order and none is missing.
+  if (file_line > 0 && file_line % kRefillStep == 0 &&
+      file_line / kRefillStep == static_cast<std::int64_t>(WindowStartOffsets.size()))
+    WindowStartOffsets.push_back(file.Tell());
+}
+
+void Viewer::DiscardTypedAhead() {
+  while (console_.KeyWaiting()) tk_.LastKey = console_.ReadKeyByte();
+}
+
+void Viewer::LoadFromStart() {
+  StatusLoading();
+  LastLine = kEndNotMet;
+  MoreBefore = 0;
+  CurrentLine = 0;
+  book_.ChapterText.Reopen();
+  WindowStartOffsets.assign(1, 0);
+  for (;;) {
+    if (TextEnded()) {
+      LastLine = CurrentLine;
+      WindowEndLine = CurrentLine;
+      MoreAfter = 0;
+      StatusKeys();
+      return;
+    }
+    ++CurrentLine;
+    ReadSlot(CurrentLine, CurrentLine);
+    if (CurrentLine == kFirstPageLines && FirstShow == 1) ShowFirstPage();
+    if (CurrentLine == kWindowSlots) {
+      MoreAfter = 1;
+      WindowEndLine = kWindowSlots;
+      StatusKeys();
+      return;
+    }
+  }
+}
+
+void Viewer::ShowFirstPage() {
+  tk_.SoundRise();
+  FirstShow = 0;
+  console_.SetTextWindow(1, 1, kScreenColumns, kFirstPageLines);
+  console_.SetForeground(tk_.TextFore);
+  console_.SetBackground(tk_.TextBack);
+  console_.ClearWindow();
+  for (int slot = 1; slot < kFirstPageLines; ++slot) WriteChapterLine(ChapterLines[slot], true);
+  WriteChapterLine(ChapterLines[kFirstPageLines], false);
+  tk_.ParkCursor();
+}
+
+void Viewer::RefillForward() {
+  if (MoreAfter == 0) return;
+  MoreBefore = 1;
+  CurrentLine -= kRefillStep;
+  WindowEndLine += kRefillStep;
+  for (int slot = 1; slot <= kKeptSlots; ++slot) ChapterLines[slot] = ChapterLines[slot + kRefillStep];
+  const std::int64_t lines_before = WindowEndLine - kWindowSlots;
+  for (int slot = kKeptSlots + 1; slot <= kWindowSlots; ++slot) {
+    if (TextEnded()) {
+      MoreAfter = 0;
+      LastLine = slot - 1;
+      StatusKeys();
+      DiscardTypedAhead();
+      return;
+    }
+    ReadSlot(slot, lines_before + slot);
+  }
+  // The end is not tested after the 400th slot: the file may end right here.
+  MoreAfter = 1;
+  DiscardTypedAhead();
+}
+
+void Viewer::RefillBackward() {
+  if (MoreBefore == 0) return;
+  MoreAfter = 1;
+  std::int64_t lines_before = WindowEndLine - kWindowSlots;
+  int shift = kRefillStep;
+  if (lines_before > kRefillStep) {
+    MoreBefore = 1;
+  } else {
+    shift = static_cast<int>(lines_before);
+    MoreBefore = 0;
+  }
+  lines_before -= shift;
+
+  TextFile& file = book_.ChapterText;
+  const std::int64_t boundary = lines_before / kRefillStep;
+  if (lines_before % kRefillStep == 0 && boundary < static_cast<std::int64_t>(WindowStartOffsets.size())) {
+    file.Seek(WindowStartOffsets[static_cast<std::size_t>(boundary)]);
+  } else {  // no offset noted: read from the start as far as the window
+    file.Reopen();
+    for (std::int64_t skipped = 0; skipped < lines_before; ++skipped) file.SkipLine();
+  }
+  // No end test: the new window ends with the line the old one held in slot
+  // 100, and those slots were valid.
+  for (int slot = 1; slot <= kWindowSlots; ++slot) ReadSlot(slot, lines_before + slot);
+
+  WindowEndLine = lines_before + kWindowSlots;
+  CurrentLine += shift;
+  LastLine = kEndNotMet;
+  DiscardTypedAhead();
+}
+
+}  // namespace ph

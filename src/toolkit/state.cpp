@@ -1,0 +1,65 @@
+// Toolkit defaults, whole-screen clearing, the parked cursor, the display
+// memory's segment and the program's orderly end.
+#include "toolkit/toolkit.h"
+
+namespace ph {
+namespace {
+
+constexpr std::uint16_t kMonochromeSegment = 0xB000;
+constexpr std::uint16_t kColourSegment = 0xB800;
+
+// The row below the last screen row (0-based 25) hides the cursor.
+constexpr int kParkedRow = 25;
+constexpr int kParkedColumn = 1;
+
+constexpr int kShutDownFore = 15;
+constexpr int kShutDownBack = 0;
+
+}  // namespace
+
+void Toolkit::InitToolkit() {
+  TwoColumnMode = 0;
+  ThreeColumnMode = 0;
+  SoundOn = 1;
+  CentreLines = 0;
+  ScreenDepth = 0;
+
+  TextFore = 15;
+  TextBack = 1;
+  BoxFore = 15;
+  BoxBack = 2;
+  BarFore = 0;
+  BarBack = 15;
+  FrameFore = 14;
+  ShadowBack = 0;
+
+  console_.SetForeground(TextFore);
+  console_.SetBackground(TextBack);
+  for (BoxLine& line : BoxLines) line.Clear();
+  if (MouseAvailable()) HideMousePointer();
+  // The window is still the whole screen here.
+  console_.ClearWindow();
+}
+
+void Toolkit::ClearAll() {
+  console_.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+  console_.SetBackground(TextBack);
+  console_.SetForeground(TextFore);
+  console_.ClearWindow();
+}
+
+void Toolkit::ParkCursor() { console_.SetHardwareCursor(kParkedRow, kParkedColumn); }
+
+std::uint16_t Toolkit::VideoSegment() const {
+  return console_.Monochrome() ? kMonochromeSegment : kColourSegment;
+}
+
+void Toolkit::ShutDown() {
+  console_.SetForeground(kShutDownFore);
+  console_.SetBackground(kShutDownBack);
+  console_.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+  console_.ClearWindow();
+  throw ProgramExit{0, ""};
+}
+
+}  // namespace ph

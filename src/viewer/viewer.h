@@ -92,6 +92,12 @@ class Viewer {
   void RefillForwardShown();
   bool PauseWatchingKeys();
 
+  // Search and printing helpers.
+  bool ShowFindAndAsk(int find_slot);
+  void ShowNothingFound();
+  bool SendChapterToPrinter(std::string& failure);
+  void TellPrintingFailed(const std::string& reason);
+
   Console& console_;
   Toolkit& tk_;
   Book& book_;

@@ -1,0 +1,102 @@
+// Printing: asks whether a paper copy is wanted and, on Y, sends the chapter
+// file from its start to its end to the printer as one job, each line cut to
+// 70 characters and ended with CR LF. Nothing else is added.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "viewer/viewer.h"
+
+namespace ph {
+namespace {
+
+constexpr std::array<std::string_view, 4> kPrintQuestion = {
+    "You have selected the Print option ([P]).",
+    "Do you want a paper copy?",
+    "If printer is ready, on line and has enough paper,",
+    "press [Y]. Press [N] to abort.",
+};
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::uint8_t kYes = 'Y';
+constexpr std::uint8_t kExtendedKey = 0;
+
+constexpr std::string_view kFailedPrefix = "Printing failed: ";
+constexpr std::string_view kPressAnyKey = "Press any key to continue.";
+// The widest line of a box that still fits on the screen when it is placed
+// automatically (frame and shadow need five more columns).
+constexpr std::size_t kWidestFittingLine = 75;
+
+std::uint8_t UpperCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
+
+// The failure's first box line: the reason cut to fit the box, control bytes
+// shown as blanks so that they cannot move the cursor out of the box.
+std::string FailureLine(std::string_view reason) {
+  std::string line(kFailedPrefix);
+  line += reason;
+  if (line.size() > kWidestFittingLine) line.resize(kWidestFittingLine);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return line;
+}
+
+std::string FileProblem(std::string_view what, int error_number) {
+  return std::string(what) + ": " + std::strerror(error_number);
+}
+
+}  // namespace
+
+void Viewer::PrintChapter() {
+  tk_.SoundRise();
+  for (std::size_t i = 0; i < kPrintQuestion.size(); ++i) tk_.BoxLines[i + 1] = kPrintQuestion[i];
+  tk_.ShowMessage(-1, 1);
+  tk_.LastKey = UpperCase(tk_.LastKey);
+  if (tk_.LastKey == kExtendedKey) console_.ReadKeyByte();  // the answer is used up whole
+  if (tk_.LastKey == kYes) {
+    std::string failure;
+    if (!SendChapterToPrinter(failure)) TellPrintingFailed(failure);
+  }
+  StatusKeys();
+}
+
+// Reads the chapter through a handle of its own, so that ChapterText stays
+// just after the window's last line and the next refill reads on from there.
+// False, with the reason, when the file or the printer failed; the job is
+// then over.
+bool Viewer::SendChapterToPrinter(std::string& failure) {
+  TextFile chapter;
+  if (int e = chapter.Open(book_.ChapterText.Path(), false); e != 0) {
+    failure = FileProblem("cannot open the chapter file", e);
+    return false;
+  }
+  tk_.ParkCursor();
+  if (!printer_.BeginJob(failure)) return false;
+  std::string bytes;
+  while (!chapter.Eof()) {
+    chapter.ReadLine(book_.ConfigLine);
+    if (chapter.Error() != 0) {
+      // A read error never reaches the end of the text: stop here. What was
+      // read is handed over, so the channel is left with no job open.
+      failure = FileProblem("cannot read the chapter file", chapter.Error());
+      std::string ignored;
+      printer_.EndJob(ignored);
+      return false;
+    }
+    bytes.assign(book_.ConfigLine.View());
+    bytes += kLineEnd;
+    if (!printer_.Write(bytes, failure)) return false;
+  }
+  return printer_.EndJob(failure);
+}
+
+void Viewer::TellPrintingFailed(const std::string& reason) {
+  const std::uint8_t answer = tk_.LastKey;
+  tk_.BoxLines[1].Assign(FailureLine(reason));
+  tk_.BoxLines[2] = kPressAnyKey;
+  tk_.ShowMessage(-1, 1);
+  if (tk_.LastKey == kExtendedKey) console_.ReadKeyByte();  // no half key left for the key loop
+  tk_.LastKey = answer;
+}
+
+}  // namespace ph

@@ -39,10 +39,14 @@ struct BookRun {
   void RunUntilIdle() { EXPECT_THROW(rig.program.Run(), ScriptExhausted); }
 
   std::string Row(int row) const { return RowText(rig.console, row); }
-  // `length` characters of a row from `column`, as text.
+  // `length` cells of a row from `column`, as their code page 437 bytes.
   std::string Text(int column, int row, int length) const {
-    return Row(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+    std::string text;
+    for (int c = column; c < column + length && c <= kScreenColumns; ++c) text += static_cast<char>(Char(c, row));
+    return text;
   }
+  // The background colour of a cell.
+  int BackOf(int column, int row) const { return (AttrOf(column, row) >> 4) & 7; }
   std::uint8_t Char(int column, int row) const { return CharAt(rig.console, column, row); }
   std::uint8_t AttrOf(int column, int row) const { return AttrAt(rig.console, column, row); }
 };

@@ -78,21 +78,23 @@ class Viewer {
   void ReadSlot(int slot, std::int64_t file_line);
   void DiscardTypedAhead();
 
-  // Key loop, autoscroll and help helpers.
+  // Key loop and autoscroll helpers.
   std::uint8_t ReadKeyUpper();
   bool RunKeyPass();
+  bool RunLetterCommands();
   void TranslateWordStarKeys();
   void HandleExtendedKey();
   void ChangeColour(std::uint8_t code);
   void MoveByKey();
   void RunToEnd();
-  void StartKeyCommands();
-  void RefillAtWindowEdges();
+  void RefillForwardNearEnd();
+  void RefillBackwardNearStart();
   void LeaveChapter();
-  void RefillForwardShown();
   bool PauseWatchingKeys();
+  void ReadScrollKey();
 
   // Search and printing helpers.
+  bool ScanSlot();
   bool ShowFindAndAsk(int find_slot);
   void ShowNothingFound();
   bool SendChapterToPrinter(std::string& failure);

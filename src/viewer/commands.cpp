@@ -1,0 +1,236 @@
+// The viewer's entry and its key loop: one key per pass, read straight from
+// the console, turned into a movement, a colour change, the sound switch or
+// one of the larger commands; the page is drawn after every key and the
+// window refilled near either of its ends.
+#include "viewer/viewer.h"
+
+namespace ph {
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kExtendedKey = 0;  // first byte of a key without a character code
+
+// Plain keys (upper-cased) and the WordStar control keys.
+constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kCtrlE = 5;
+constexpr std::uint8_t kCtrlF = 6;
+constexpr std::uint8_t kCtrlK = 11;
+constexpr std::uint8_t kCtrlQ = 17;
+constexpr std::uint8_t kCtrlR = 18;
+constexpr std::uint8_t kCtrlX = 24;
+constexpr std::uint8_t kPrintKey = 'P';
+constexpr std::uint8_t kSearchKey = 'S';
+constexpr std::uint8_t kQuitKey = 'Q';
+constexpr std::uint8_t kSoundKey = 'T';
+
+// Movement and help codes. A letter and the extended key of the same code
+// meet the same test: H and Up are both 72.
+constexpr std::uint8_t kHelpScanCode = 59;  // F1
+constexpr std::uint8_t kHome = 71;          // G, Home
+constexpr std::uint8_t kUp = 72;            // H, Up
+constexpr std::uint8_t kPageUp = 73;        // I, Page Up
+constexpr std::uint8_t kHelpLetter = 74;    // J
+constexpr std::uint8_t kEnd = 79;           // O, End
+constexpr std::uint8_t kDown = 80;          // P, Down
+constexpr std::uint8_t kPageDown = 81;      // Q, Page Down
+constexpr std::uint8_t kFirstDigit = '1';
+constexpr std::uint8_t kLastDigit = '9';
+
+constexpr int kPageRows = 24;
+constexpr int kPageStep = 23;             // a page move keeps one line of the old page
+constexpr int kRefillForwardAbove = 375;  // CurrentLine above this asks for a forward refill
+constexpr int kRefillBackwardBelow = 25;  // CurrentLine below this asks for a backward refill
+constexpr int kLastColour = 15;
+
+struct KeyMapping {
+  std::uint8_t from;
+  std::uint8_t to;
+};
+
+// The WordStar cursor keys, applied one after the other.
+constexpr KeyMapping kWordStarKeys[] = {{kCtrlE, kUp}, {kCtrlX, kDown}, {kCtrlR, kPageUp}};
+
+// Second keys after Ctrl-Q that move: R to the start, C to the end.
+constexpr KeyMapping kCtrlQMoves[] = {{kCtrlR, kHome}, {'R', kHome}, {kCtrlC, kEnd}, {'C', kEnd}};
+
+// Extended keys that step one colour setting; the status colours redraw the
+// status line at once.
+struct ColourKey {
+  std::uint8_t scan_code;
+  std::int16_t Toolkit::*colour;
+  int step;
+  bool status_colour;
+};
+
+constexpr ColourKey kColourKeys[] = {
+    {75, &Toolkit::TextBack, -1, false},  // Left
+    {61, &Toolkit::TextBack, -1, false},  // F3
+    {77, &Toolkit::TextBack, +1, false},  // Right
+    {62, &Toolkit::TextBack, +1, false},  // F4
+    {63, &Toolkit::TextFore, -1, false},  // F5
+    {64, &Toolkit::TextFore, +1, false},  // F6
+    {65, &Toolkit::BarBack, -1, true},    // F7
+    {66, &Toolkit::BarBack, +1, true},    // F8
+    {67, &Toolkit::BarFore, -1, true},    // F9
+    {68, &Toolkit::BarFore, +1, true},    // F10
+};
+
+// Colours wrap within 0 to 15: one below 0 is 15, one above 15 is 0.
+std::int16_t WrapColour(std::int16_t colour) {
+  if (colour > kLastColour) return 0;
+  if (colour < 0) return kLastColour;
+  return colour;
+}
+
+void WrapAllColours(Toolkit& tk) {
+  tk.TextFore = WrapColour(tk.TextFore);
+  tk.TextBack = WrapColour(tk.TextBack);
+  tk.BarBack = WrapColour(tk.BarBack);
+  tk.BarFore = WrapColour(tk.BarFore);
+}
+
+bool IsDigitKey(std::uint8_t code) { return code >= kFirstDigit && code <= kLastDigit; }
+
+}  // namespace
+
+void Viewer::ShowChapter() {
+  LoadFromStart();
+  StatusKeys();
+  CurrentLine = LastLine > kPageRows - 1 ? kPageRows : LastLine;
+  ViewChapter();
+  tk_.SoundFall();
+}
+
+void Viewer::ViewChapter() {
+  if (LastLine > kPageRows - 1) CurrentLine = kPageRows;
+  tk_.SoundTriple();
+  DrawPage();
+  while (tk_.LastKey != kEsc) {
+    if (!RunKeyPass()) break;
+  }
+  LeaveChapter();
+}
+
+std::uint8_t Viewer::ReadKeyUpper() {
+  std::uint8_t code = console_.ReadKeyByte();
+  if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 'a' + 'A');
+  return code;
+}
+
+// One pass of the key loop; false when the reader leaves at once (Q).
+bool Viewer::RunKeyPass() {
+  tk_.LastKey = ReadKeyUpper();
+  tk_.SoundClick();  // second keys and second codes read later make no click
+  if (!RunLetterCommands()) return false;
+  TranslateWordStarKeys();
+  HandleExtendedKey();
+  WrapAllColours(tk_);
+  console_.SetForeground(tk_.TextFore);
+  console_.SetBackground(tk_.TextBack);
+  MoveByKey();
+  if (IsDigitKey(tk_.LastKey)) AutoScroll();
+  if (tk_.LastKey == kHelpLetter) HelpScreen();
+  DrawPage();
+  RefillForwardNearEnd();
+  RefillBackwardNearStart();
+  return true;
+}
+
+// Print, search, quit and the sound switch; false for quit.
+bool Viewer::RunLetterCommands() {
+  if (tk_.LastKey == kPrintKey) {
+    PrintChapter();
+    tk_.LastKey = KeyNone;
+  }
+  if (tk_.LastKey == kSearchKey) AskSearch();
+  if (tk_.LastKey == kQuitKey) return false;
+  if (tk_.LastKey == kSoundKey) tk_.SoundOn = tk_.SoundOn == 1 ? 0 : 1;
+  return true;
+}
+
+// The WordStar keys, and the Ctrl-K and Ctrl-Q pairs whose second key is
+// read here.
+void Viewer::TranslateWordStarKeys() {
+  for (const KeyMapping& m : kWordStarKeys)
+    if (tk_.LastKey == m.from) tk_.LastKey = m.to;
+  if (tk_.LastKey == kCtrlK) {
+    tk_.LastKey = ReadKeyUpper();
+    if (tk_.LastKey == kCtrlX || tk_.LastKey == 'X') tk_.LastKey = kEsc;
+  }
+  if (tk_.LastKey == kCtrlQ) {
+    tk_.LastKey = ReadKeyUpper();
+    for (const KeyMapping& m : kCtrlQMoves)
+      if (tk_.LastKey == m.from) tk_.LastKey = m.to;
+    if (tk_.LastKey == kCtrlF || tk_.LastKey == 'F') AskSearch();
+  }
+}
+
+// An extended key: its second code, not upper-cased, replaces the 0.
+void Viewer::HandleExtendedKey() {
+  if (tk_.LastKey != kExtendedKey) return;
+  tk_.LastKey = console_.ReadKeyByte();
+  if (tk_.LastKey == kHelpScanCode) HelpScreen();
+  ChangeColour(tk_.LastKey);
+}
+
+void Viewer::ChangeColour(std::uint8_t code) {
+  for (const ColourKey& key : kColourKeys) {
+    if (key.scan_code != code) continue;
+    std::int16_t& colour = tk_.*key.colour;
+    colour = static_cast<std::int16_t>(colour + key.step);
+    if (key.status_colour) {
+      colour = WrapColour(colour);
+      StatusKeys();
+    }
+  }
+}
+
+void Viewer::MoveByKey() {
+  if (tk_.LastKey == kUp && CurrentLine > kPageRows) --CurrentLine;
+  if (tk_.LastKey == kDown && CurrentLine < LastLine) ++CurrentLine;
+  if (tk_.LastKey == kPageDown)
+    CurrentLine = CurrentLine + kPageStep > LastLine ? LastLine : CurrentLine + kPageStep;
+  if (tk_.LastKey == kPageUp)
+    CurrentLine = CurrentLine > kPageRows + kPageStep ? CurrentLine - kPageStep : kPageRows;
+  if (tk_.LastKey == kHome) {
+    LoadFromStart();
+    CurrentLine = kPageRows;
+  }
+  if (tk_.LastKey == kEnd) RunToEnd();
+}
+
+// Steps forward line by line to the chapter's last line, refilling the
+// window whenever the step passes its forward edge. Keys typed meanwhile are
+// dropped by the refills; the last byte stays in LastKey for the rest of the
+// pass.
+void Viewer::RunToEnd() {
+  StatusLoading();
+  while (CurrentLine < LastLine) {
+    ++CurrentLine;
+    if (CurrentLine > kRefillForwardAbove) RefillForward();
+  }
+  StatusKeys();
+}
+
+// The status lines are drawn even when the refill has nothing to do, so the
+// loading message flashes once per key at the window's edges.
+void Viewer::RefillForwardNearEnd() {
+  if (CurrentLine <= kRefillForwardAbove) return;
+  StatusLoading();
+  RefillForward();
+  StatusKeys();
+}
+
+void Viewer::RefillBackwardNearStart() {
+  if (CurrentLine >= kRefillBackwardBelow) return;
+  StatusLoading();
+  RefillBackward();
+  StatusKeys();
+}
+
+void Viewer::LeaveChapter() {
+  book_.ChapterText.Close();  // a failure to close changes nothing for the reader
+  book_.ChapterText.TakeError();
+}
+
+}  // namespace ph

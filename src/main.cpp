@@ -9,7 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/cups_printer.h"
-#include "platform/terminal.h"
+#include "platform/terminal_session.h"
 #include "shell/shell.h"
 
 namespace {
@@ -53,22 +53,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string error;
-  std::unique_ptr<ph::TerminalBackend> terminal = ph::TerminalBackend::Open(error);
-  if (!terminal) {
-    std::fprintf(stderr, "pagehaven: %s\n", error.c_str());
-    return 1;
-  }
-  ph::Console console(*terminal);
-  console.Mouse().SetPresent(terminal->HasMouse());
-  ph::CupsPrinter printer;
-  ph::ProgramExit end{0, ""};
-  {
+  return ph::RunOnTerminal([](ph::Console& console) {
+    ph::CupsPrinter printer;
     auto program = std::make_unique<ph::Program>(console, printer);
-    end = program->Run();
-  }
-  terminal->Close();
-  std::fputs(end.message.c_str(), stdout);
-  std::fflush(stdout);
-  return end.code;
+    return program->Run();
+  });
 }

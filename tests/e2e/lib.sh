@@ -16,7 +16,8 @@
 #   ph_pass
 #
 # ph_start options: -d DIR (working directory), -x COLS, -y ROWS (default 80 x 25),
-# -t TERM (default tmux-256color), -s STTY_PREFIX: run the command as
+# -t TERM (default tmux-256color), -l LOCALE (LC_ALL for the program; the
+# scripts themselves run in C.UTF-8), -s STTY_PREFIX: run the command as
 #   sh -c 'stty -a > PREFIX.before; CMD; s=$?; stty -a > PREFIX.after; exit $s'
 # so the terminal's flags before and after the program can be compared; the pane's
 # exit status stays the program's. `sh` is used, not an interactive shell,
@@ -30,11 +31,16 @@ PH_SOURCE=${PAGEHAVEN_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd
 PH_BUILD=${PAGEHAVEN_BUILD:-$PH_SOURCE/build}
 PH_BIN=$PH_BUILD/pagehaven
 PH_TIMEOUT=${PH_TIMEOUT:-10}
-PH_SOCKET="ph-$(basename "${0%.sh}")-$$-$RANDOM"
+PH_SOCKET_BASE="ph-$(basename "${0%.sh}")-$$-$RANDOM"
+PH_SOCKET=$PH_SOCKET_BASE
+PH_STARTS=0
 PH_TARGET=t
 PH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/ph-e2e.XXXXXX")
+# Screens are compared as UTF-8 text, whatever the caller's locale.
+export LC_ALL=C.UTF-8
+unset LANG LANGUAGE
 
-ph_tmux() { tmux -L "$PH_SOCKET" "$@"; }
+ph_tmux() { tmux -u -L "$PH_SOCKET" "$@"; }
 
 ph_cleanup() {
   ph_stop
@@ -46,11 +52,12 @@ trap ph_cleanup EXIT
 ph_program() { printf '%s/%s\n' "$PH_BUILD" "$1"; }
 
 ph_start() {
-  local dir=$PWD cols=80 rows=25 term=tmux-256color stty_prefix=""
+  local dir=$PWD cols=80 rows=25 term=tmux-256color stty_prefix="" locale=$LC_ALL
   local OPTIND=1 opt
-  while getopts "d:x:y:t:s:" opt; do
+  while getopts "d:x:y:t:l:s:" opt; do
     case $opt in
       d) dir=$OPTARG ;;
+      l) locale=$OPTARG ;;
       x) cols=$OPTARG ;;
       y) rows=$OPTARG ;;
       t) term=$OPTARG ;;
@@ -68,8 +75,11 @@ ph_start() {
     after=$(printf '%q' "$stty_prefix.after")
     cmd="stty -a > $before; $cmd; s=\$?; stty -a > $after; exit \$s"
   fi
-  cmd="exec env -u LINES -u COLUMNS TERM=$(printf '%q' "$term") sh -c $(printf '%q' "$cmd")"
+  cmd="exec env -u LINES -u COLUMNS TERM=$(printf '%q' "$term") LC_ALL=$(printf '%q' "$locale") sh -c $(printf '%q' "$cmd")"
   ph_stop
+  # A fresh server each time: a server being killed may still hold its socket.
+  PH_STARTS=$((PH_STARTS + 1))
+  PH_SOCKET=$PH_SOCKET_BASE-$PH_STARTS
   # remain-on-exit is set before the pane exists, so even a program that ends
   # at once leaves its pane (and exit status) to be read.
   ph_tmux -f /dev/null set-option -g remain-on-exit on \; \
@@ -92,8 +102,15 @@ ph_capture() { ph_tmux capture-pane -p -t "$PH_TARGET" "$@"; }
 ph_capture_all() { ph_tmux capture-pane -p -S - -t "$PH_TARGET" "$@"; }
 
 ph_format() { ph_tmux display-message -p -t "$PH_TARGET" "$1"; }
-ph_dead() { [[ $(ph_format '#{pane_dead}') == 1 ]]; }
-ph_exit_status() { ph_format '#{pane_dead_status}'; }
+# The pane closes its terminal a moment before tmux learns the exit status,
+# so a pane counts as dead once the status (or the killing signal) is known.
+ph_dead() { [[ $(ph_format '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}' 2>/dev/null) == 1:?* ]]; }
+# The exit status; a process killed by signal N reads as 128 + N, as in sh.
+ph_exit_status() {
+  local status
+  status=$(ph_format '#{pane_dead_status}:#{pane_dead_signal}')
+  if [[ $status == :?* ]]; then echo $((128 + ${status#:})); else echo "${status%%:*}"; fi
+}
 
 # Polls `CMD...` until it succeeds or PH_TIMEOUT seconds pass.
 ph_wait_for() {
@@ -103,7 +120,7 @@ ph_wait_for() {
     sleep 0.05
   done
 }
-ph_has_text() { ph_capture | grep -qF -- "$1"; }
+ph_has_text() { ph_capture 2>/dev/null | grep -qF -- "$1"; }
 ph_lacks_text() { ! ph_has_text "$1"; }
 ph_wait_text() { ph_wait_for ph_has_text "$1"; }
 ph_wait_gone() { ph_wait_for ph_lacks_text "$1"; }

@@ -1,0 +1,117 @@
+#include "platform/terminal_signals.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ph::terminal_signals {
+namespace {
+
+constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The only mutable state at namespace scope: what the signal handlers read
+// and write (a handler can reach nothing else), and the handlers they
+// replaced. There is one terminal per process.
+volatile sig_atomic_t break_requested = 0;
+volatile sig_atomic_t resize_pending = 0;
+volatile sig_atomic_t resume_pending = 0;
+volatile sig_atomic_t crash_armed = 0;
+int crash_fd = -1;
+termios crash_termios{};
+std::array<char, 512> crash_reset{};
+std::size_t crash_reset_length = 0;
+
+struct SavedAction {
+  int signal_number = 0;
+  struct sigaction action {};
+};
+std::array<SavedAction, kBreakSignals.size() + kCrashSignals.size() + 2> saved_actions{};
+std::size_t saved_count = 0;
+
+void OnBreak(int) { break_requested = 1; }
+void OnResize(int) { resize_pending = 1; }
+void OnResume(int) { resume_pending = 1; }
+
+// Async-signal-safe only: write, tcsetattr, signal, raise.
+void OnCrash(int signal_number) {
+  if (crash_armed) {
+    if (::write(crash_fd, crash_reset.data(), crash_reset_length) < 0) {
+      // Nothing more can be done for the screen; the modes still matter.
+    }
+    ::tcsetattr(crash_fd, TCSANOW, &crash_termios);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void Catch(int signal_number, void (*handler)(int), int flags) {
+  if (saved_count == saved_actions.size()) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  SavedAction& saved = saved_actions[saved_count];
+  if (::sigaction(signal_number, &action, &saved.action) == 0) {
+    saved.signal_number = signal_number;
+    ++saved_count;
+  }
+}
+
+}  // namespace
+
+void ArmBreakAndResize() {
+  // SA_RESTART keeps other libraries' system calls going; ppoll is never
+  // restarted, so a wait for input still wakes up.
+  for (int s : kBreakSignals) Catch(s, OnBreak, SA_RESTART);
+  Catch(SIGWINCH, OnResize, SA_RESTART);
+  Catch(SIGCONT, OnResume, SA_RESTART);
+}
+
+void ArmCrash(int tty_fd, const termios& saved, std::string_view reset) {
+  crash_fd = tty_fd;
+  crash_termios = saved;
+  crash_reset_length = std::min(reset.size(), crash_reset.size());
+  std::memcpy(crash_reset.data(), reset.data(), crash_reset_length);
+  // The default action is back in place when the handler runs, and the
+  // signal is not held, so raising it again ends the process at once.
+  for (int s : kCrashSignals) Catch(s, OnCrash, SA_RESETHAND | SA_NODEFER);
+  crash_armed = 1;
+}
+
+void Disarm() {
+  crash_armed = 0;
+  while (saved_count > 0) {
+    const SavedAction& saved = saved_actions[--saved_count];
+    ::sigaction(saved.signal_number, &saved.action, nullptr);
+  }
+}
+
+bool BreakRequested() { return break_requested != 0; }
+
+bool TakeResize() {
+  if (!resize_pending) return false;
+  resize_pending = 0;
+  return true;
+}
+
+bool TakeResume() {
+  if (!resume_pending) return false;
+  resume_pending = 0;
+  return true;
+}
+
+bool AnyPending() { return break_requested || resize_pending || resume_pending; }
+
+sigset_t WakeSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kBreakSignals) sigaddset(&set, s);
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+}  // namespace ph::terminal_signals

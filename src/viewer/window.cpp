@@ -22,8 +22,7 @@ void Viewer::ReadSlot(int slot, std::int64_t file_line) {
   file.ReadLine(ChapterLines[slot]);
   // Every line is reached by reading forward from the start at least once,
   // so the offsets are noted in order and none is missing.
-  if (file_line > 0 && file_line % kRefillStep == 0 &&
-      file_line / kRefillStep == static_cast<std::int64_t>(WindowStartOffsets.size()))
+  if (file_line == kRefillStep * static_cast<std::int64_t>(WindowStartOffsets.size()))
     WindowStartOffsets.push_back(file.Tell());
 }
 

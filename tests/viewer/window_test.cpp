@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -317,18 +318,31 @@ TEST_F(WindowTest, BackwardRefillSeeksInsteadOfReadingFromTheStart) {
   EXPECT_EQ(v.WindowStartOffsets.size(), 1000u / 300 + 1);
 }
 
+// The same text as NumberedLines, built quickly: the line number is counted
+// up in place as decimal digits.
+std::string FastNumberedLines(long count) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(count) * 15);
+  char digits[24] = "0";
+  std::size_t width = 1;
+  for (long i = 1; i <= count; ++i) {
+    std::size_t at = width;
+    while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+    if (at == 0) {
+      std::memmove(digits + 1, digits, width++);
+      digits[0] = '1';
+    } else {
+      ++digits[at - 1];
+    }
+    text.append("Line ").append(digits, width).append("\r\n");
+  }
+  return text;
+}
+
 TEST_F(WindowTest, AWindowFarIntoAMultiMillionLineChapter) {
   constexpr long kLines = 3'000'000;
-  {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(kLines) * 14);
-    for (long i = 1; i <= kLines; ++i) {
-      text += "Line ";
-      text += std::to_string(i);
-      text += "\r\n";
-    }
-    Open(text);
-  }
+  ASSERT_EQ(FastNumberedLines(1234), NumberedLines(1234));
+  Open(FastNumberedLines(kLines));
   v.LoadFromStart();
   long refills = 0;
   while (v.MoreAfter == 1) {

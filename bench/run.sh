@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Runs the benchmarks built in the build directory given as $1 (default
-# "build"); exits non-zero when a goal is missed.
-set -euo pipefail
+# Runs every benchmark program (one per bench/*.cpp) built in the build
+# directory given as $1 (default "build"); exits non-zero when a goal is
+# missed or a program is missing.
+set -uo pipefail
 build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
 status=0
-for program in "$build"/bench_*; do
-  [[ -x $program && -f $program ]] || continue
-  echo "== $(basename "$program")"
-  "$program" || status=1
+for source in "$here"/*.cpp; do
+  name=$(basename "$source" .cpp)
+  echo "== $name"
+  if [[ ! -x $build/$name ]]; then
+    echo "$build/$name is not built"
+    status=1
+    continue
+  fi
+  "$build/$name" || status=1
 done
 exit $status

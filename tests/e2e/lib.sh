@@ -9,6 +9,7 @@
 #   ph_keys Down Enter                         # tmux key names (F1, Up, NPage, BSpace, C-q, M-n ...)
 #   ph_text 'hello'                            # literal text / escape sequences
 #   ph_mouse_move 10 5; ph_mouse_press left 10 5; ph_mouse_release 10 5
+#   ph_mouse_drag 11 5                         # motion with the left button held
 #   ph_capture -e > screen.txt                 # pane text; -e keeps colour escapes
 #   ph_keys Escape; ph_wait_dead || ph_fail "still running"
 #   ph_capture_all | grep -q '^\^C$'              # text printed at the end
@@ -137,6 +138,8 @@ ph_resize() { ph_tmux resize-window -t "$PH_TARGET" -x "$1" -y "$2"; }
 ph_x10_byte() { printf "\\x$(printf %x $((32 + $1)))"; }
 ph_x10() { ph_text $'\e[M'"$(ph_x10_byte "$1")$(ph_x10_byte "$2")$(ph_x10_byte "$3")"; }
 ph_mouse_move() { ph_x10 35 "$1" "$2"; }
+# Motion with the left button held.
+ph_mouse_drag() { ph_x10 32 "$1" "$2"; }
 ph_mouse_press() {
   case $1 in
     left) ph_x10 0 "$2" "$3" ;;
@@ -145,6 +148,16 @@ ph_mouse_press() {
   esac
 }
 ph_mouse_release() { ph_x10 3 "$1" "$2"; }
+
+# The probe program (probe_console) of the terminal tests shows its process
+# id on row 1 and logs what it reads as numbered lines "#N what".
+PH_PROBE=$PH_BUILD/probe_console
+ph_probe_pid() { ph_row 1 | sed -n 's/^probe pid \([0-9]*\).*/\1/p'; }
+# Waits for log line N and prints what it says.
+ph_probe_event() {
+  ph_wait_for ph_has_text "#$1 " || return 1
+  ph_capture | sed -n "s/^#$1 //p" | tail -n 1
+}
 
 # Ends the test: a failure shows the pane and the reason.
 ph_fail() {

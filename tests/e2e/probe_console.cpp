@@ -9,6 +9,7 @@
 //   s  crashes with SIGSEGV
 //   x  throws an exception out of the program
 //   l  writes to the screen forever without reading keys
+//   h  parks the cursor below the screen (the next log line brings it back)
 //   b  switches between polling (the default; --blocking starts the other
 //      way) and blocking key reads
 #include <signal.h>
@@ -55,7 +56,7 @@ void DrawSamples(ph::Console& console) {
   column = 3;
   for (int c = 176; c <= 223; ++c) Poke(console, column++, 3, static_cast<std::uint8_t>(c), 0x07);
   // Row 4: foregrounds 0-15 on black, as hex digits; row 5: backgrounds 0-7
-  // under white; row 6: blinking bright yellow on blue.
+  // under white; row 6: blinking bright yellow on blue, black on grey.
   PokeText(console, 1, 4, "C:");
   for (int fore = 0; fore < 16; ++fore)
     Poke(console, 3 + fore, 4, static_cast<std::uint8_t>("0123456789ABCDEF"[fore]), static_cast<std::uint8_t>(fore));
@@ -64,6 +65,7 @@ void DrawSamples(ph::Console& console) {
     Poke(console, 3 + back, 5, static_cast<std::uint8_t>('0' + back), static_cast<std::uint8_t>(back << 4 | 0x0F));
   PokeText(console, 1, 6, "E:");
   Poke(console, 3, 6, '*', 0x80 | 0x10 | 0x0E);
+  Poke(console, 4, 6, 'R', 0x70);
   // The bottom-right cell.
   Poke(console, ph::kScreenColumns, ph::kScreenRows, 'Z', 0x07);
 }
@@ -78,7 +80,7 @@ class Probe {
     console_.ClearWindow();
     last_mouse_ = console_.Mouse().Read();
     for (;;) {
-      std::uint8_t code = blocking_ ? console_.ReadKeyByte() : PollKey();
+      std::uint8_t code = blocking_ ? ReadKeyBlocking() : PollKey();
       if (code == 0) {
         Log("key 0 " + std::to_string(console_.ReadKeyByte()));
         continue;
@@ -89,6 +91,13 @@ class Probe {
   }
 
  private:
+  // Mouse reports that came while blocked show before the key.
+  std::uint8_t ReadKeyBlocking() {
+    std::uint8_t code = console_.ReadKeyByte();
+    LogMouseChange();
+    return code;
+  }
+
   std::uint8_t PollKey() {
     while (!console_.KeyWaiting()) {
       LogMouseChange();
@@ -109,6 +118,9 @@ class Probe {
         throw std::runtime_error("probe exception");
       case 'l':
         for (unsigned long n = 0;; ++n) console_.WriteText("loop " + std::to_string(n) + "\r");
+      case 'h':
+        console_.SetHardwareCursor(ph::kScreenRows, 0);
+        break;
       case 'b':
         blocking_ = !blocking_;
         Log(blocking_ ? "blocking" : "polling");

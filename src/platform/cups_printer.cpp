@@ -1,0 +1,185 @@
+#include "platform/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ph {
+namespace {
+
+constexpr int kConnectMs = 2000;
+// libcups gives up one second after this much silence from the spooler.
+constexpr double kReplyTimeoutS = 3.0;
+constexpr int kCancelConnectMs = 1000;
+constexpr double kCancelTimeoutS = 1.0;
+constexpr const char* kJobTitle = "PageHaven";
+
+// A spooler that asks for a password fails the request instead of prompting
+// on the terminal.
+const char* RefusePassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+// Gives up a request at its timeout instead of waiting on, and notes that
+// the spooler fell silent.
+int StopWaiting(http_t*, void* timed_out) {
+  *static_cast<bool*>(timed_out) = true;
+  return 0;
+}
+
+http_t* Connect(int connect_ms, double timeout_s, bool& timed_out) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              connect_ms, nullptr);
+  if (http != nullptr) httpSetTimeout(http, timeout_s, StopWaiting, &timed_out);
+  return http;
+}
+
+// libcups's own words for the last failure, or `fallback` when it has none.
+std::string LastCupsError(const char* fallback) {
+  const char* text = cupsLastErrorString();
+  if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE || text == nullptr || *text == '\0')
+    return fallback;
+  return text;
+}
+
+struct JobRef {
+  std::string queue;
+  int id = 0;  // 0: no job
+};
+
+// Lets a held job print; true when the spooler accepted that. A spooler that
+// ignored the hold answers that the job is not held: it is printing already.
+bool ReleaseJob(http_t* http, int job_id) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_NONE, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/jobs/%d", job_id);
+  ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippDelete(cupsDoRequest(http, request, "/jobs/"));
+  ipp_status_t status = cupsLastError();
+  return status <= IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || status == IPP_STATUS_ERROR_NOT_POSSIBLE;
+}
+
+// Cancels `jobs` over a fresh connection and keeps those the spooler did not
+// answer for, to be tried again later. Whatever the spooler answers ends the
+// matter: a job it cannot cancel is already over.
+void CancelJobs(std::vector<JobRef>& jobs) {
+  bool timed_out = false;
+  http_t* http = Connect(kCancelConnectMs, kCancelTimeoutS, timed_out);
+  if (http == nullptr) return;
+  std::erase_if(jobs, [&](const JobRef& job) {
+    ipp_status_t status = cupsCancelJob2(http, job.queue.c_str(), job.id, 0);
+    return !timed_out && status < IPP_STATUS_ERROR_INTERNAL;
+  });
+  httpClose(http);
+}
+
+}  // namespace
+
+// Each job is created held and released only once its whole document is in.
+// The scheduler takes a connection that breaks off in the middle of a
+// document for the document's end, so without the hold a job that failed
+// would print its first part when a stalled spooler wakes up.
+struct CupsPrinter::Impl {
+  http_t* http = nullptr;
+  JobRef job;                     // the open job
+  std::vector<JobRef> unfinished;  // failed jobs the spooler has not cancelled yet
+  bool timed_out = false;          // the spooler fell silent during this job
+
+  ~Impl() { Abandon(); }
+
+  void Finish() {
+    if (http != nullptr) httpClose(http);
+    http = nullptr;
+    job = {};
+  }
+
+  // Ends a job that cannot be finished: it is cancelled over a fresh
+  // connection, since its own one may be stuck in the middle of a request.
+  // Jobs of a spooler that does not answer are tried again next time.
+  void Abandon() {
+    if (job.id != 0) unfinished.push_back(job);
+    Finish();
+    if (!unfinished.empty()) CancelJobs(unfinished);
+  }
+
+  bool Fail(std::string reason, std::string& error) {
+    error = timed_out ? "the print spooler did not answer" : std::move(reason);
+    Abandon();
+    return false;
+  }
+
+  bool FindQueue(std::string& error) {
+    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest == nullptr) return Fail(LastCupsError("no default printer"), error);
+    job.queue = dest->name;
+    cupsFreeDests(1, dest);
+    return true;
+  }
+
+  bool CreateHeldJob() {
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("job-hold-until", "indefinite", 0, &options);
+    job.id = cupsCreateJob(http, job.queue.c_str(), kJobTitle, count, options);
+    cupsFreeOptions(count, options);
+    return job.id != 0;
+  }
+
+  bool Begin(std::string& error) {
+    cupsSetPasswordCB2(RefusePassword, nullptr);
+    Abandon();  // a job never ended is not continued
+    timed_out = false;
+    http = Connect(kConnectMs, kReplyTimeoutS, timed_out);
+    if (http == nullptr) return Fail("cannot reach the print spooler", error);
+    if (!FindQueue(error)) return false;
+    if (!CreateHeldJob()) return Fail(LastCupsError("the printer refused the job"), error);
+    if (cupsStartDocument(http, job.queue.c_str(), job.id, kJobTitle, CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        timed_out)
+      return Fail(LastCupsError("the printer refused the job"), error);
+    return true;
+  }
+
+  bool Send(std::string_view bytes, std::string& error) {
+    if (job.id == 0) {
+      error = "no print job is open";
+      return false;
+    }
+    if (bytes.empty()) return true;
+    // libcups buffers the bytes and may report success although sending an
+    // earlier buffer timed out; the timeout flag tells.
+    if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE || timed_out)
+      return Fail("the print spooler stopped taking the job", error);
+    return true;
+  }
+
+  bool End(std::string& error) {
+    if (job.id == 0) {
+      error = "no print job is open";
+      return false;
+    }
+    if (cupsFinishDocument(http, job.queue.c_str()) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || timed_out)
+      return Fail(LastCupsError("the printer did not accept the job"), error);
+    if (!ReleaseJob(http, job.id) || timed_out)
+      return Fail(LastCupsError("the printer did not start the job"), error);
+    Finish();
+    return true;
+  }
+};
+
+CupsPrinter::CupsPrinter() : impl_(std::make_unique<Impl>()) {}
+
+CupsPrinter::~CupsPrinter() = default;
+
+// Connects only when a job begins: start-up stays quick and a spooler that
+// comes and goes is found whenever something is printed.
+void CupsPrinter::Prepare() { cupsSetPasswordCB2(RefusePassword, nullptr); }
+
+bool CupsPrinter::BeginJob(std::string& error) { return impl_->Begin(error); }
+
+bool CupsPrinter::Write(std::string_view bytes, std::string& error) { return impl_->Send(bytes, error); }
+
+bool CupsPrinter::EndJob(std::string& error) { return impl_->End(error); }
+
+}  // namespace ph

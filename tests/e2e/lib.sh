@@ -105,7 +105,15 @@ ph_capture_all() { ph_tmux capture-pane -p -S - -t "$PH_TARGET" "$@"; }
 ph_format() { ph_tmux display-message -p -t "$PH_TARGET" "$1"; }
 # The pane closes its terminal a moment before tmux learns the exit status,
 # so a pane counts as dead once the status (or the killing signal) is known.
-ph_dead() { [[ $(ph_format '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}' 2>/dev/null) == 1:?* ]]; }
+ph_dead() {
+  local state
+  state=$(ph_format '#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}' 2>/dev/null)
+  [[ $state == 1:?* ]] && return 0
+  # tmux 3.3a now and then misses the end of a pane's process and leaves it
+  # unreaped until some other child of the server ends: give it one.
+  [[ $state == 1: ]] && ph_tmux run-shell true >/dev/null 2>&1
+  return 1
+}
 # The exit status; a process killed by signal N reads as 128 + N, as in sh.
 ph_exit_status() {
   local status

@@ -155,4 +155,10 @@ ph_wait_for eval '[[ $(ph_capture -N | sed -n 25p) == "$(printf "%79sZ%20s" "" "
 [[ $(ph_capture | sed -n 1,24p) == "$(sed -n 1,24p <<<"$screen_after")" ]] || ph_fail "rows 1-24 at 100 x 30"
 [[ -z $(ph_capture | sed -n 26,30p | tr -d ' \n') ]] || ph_fail "rows below the screen not blank"
 
+# Sizes exported in the environment do not pin the screen size.
+ph_start -- env LINES=25 COLUMNS=80 "$PH_PROBE"
+ph_wait_text "probe pid" || ph_fail "probe did not start with LINES and COLUMNS set"
+ph_resize 70 22
+ph_wait_text "PageHaven needs an 80 x 25 terminal; this one is 70 x 22." || ph_fail "exported size pinned the screen"
+
 ph_pass

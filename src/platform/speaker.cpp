@@ -29,7 +29,6 @@ struct Speaker::Impl {
   bool device_failed = false;  // this tone sequence gave up on the device
   int hz = 0;                  // the tone sounding, 0 for silence
   bool in_sequence = false;    // from the first ToneOn to the ToneOff
-  bool prepared = false;
   Clock::time_point deadline;  // start of the sequence plus its pauses
   // Square-wave phase in 1/kRate of a cycle, so a new frequency continues
   // the wave exactly where the last one left it.
@@ -66,15 +65,13 @@ struct Speaker::Impl {
     deadline = Clock::now();
     phase = 0;
     owed_frame_millis = 0;
-    prepared = false;
     device_failed = false;
-    if (pcm == nullptr) Open();
+    if (pcm == nullptr) Open();  // at most one attempt per sequence
     if (pcm == nullptr) {
       device_failed = true;
       return;
     }
     if (snd_pcm_prepare(pcm) < 0) Drop();
-    prepared = pcm != nullptr;
   }
 
   void FillChunk(std::size_t frames) {
@@ -114,7 +111,7 @@ struct Speaker::Impl {
   }
 
   void EndSequence() {
-    if (!device_failed && prepared) snd_pcm_drain(pcm);
+    if (!device_failed) snd_pcm_drain(pcm);
     in_sequence = false;
     hz = 0;
     std::this_thread::sleep_until(deadline);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,14 @@ TEST_F(SearchTest, WhatIsFound) {
       {"spaces and punctuation match themselves", {"well, then it was"}, "l, t", 1},
       {"no letter case outside a to z", {"@[`{"}, "`", 1},
       {"the console's accented capital matches only itself", {"\x87\x80\x87"}, "\x80", 1},
+      {"finds across every sixteen-byte boundary and at the end of a full line",
+       {std::string(14, '.') + "abcd" + std::string(12, '.') + "ABCD" + std::string(12, '.') + "aBcD" +
+        std::string(12, '.') + "abcd" + std::string(10, '.') + "abcd"},
+       "abcd", 5},
+      {"a find that ends its line in the next sixteen bytes", {std::string(14, '.') + "abcd"}, "abcd", 1},
+      {"bytes one case bit apart that are not letters", {"{ ` ^ ~", "@ [ _"}, "[", 1},
+      {"the beginning alone is not a find", {"theory theorem"}, "theorx", 0},
+      {"a text longer than four characters", {"theory theorem"}, "theor", 2},
       {"nothing typed", {"anything"}, "", 0},
       {"an empty chapter", {}, "x", 0},
   };
@@ -222,6 +231,54 @@ TEST_F(SearchTest, WhatIsFound) {
     EXPECT_EQ(TripleCues(r.backend), c.finds);
     EXPECT_TRUE(r.backend.ScriptDone());
     EXPECT_EQ(r.viewer.CurrentLine, r.viewer.LastLine + 1);
+  }
+}
+
+// The count of finds by the plain rule: every column whose character,
+// upper-cased, is the text's first, and where the rest follows in the line.
+int PlainCount(const std::vector<std::string>& lines, const std::string& typed) {
+  auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  std::string text;
+  for (char c : typed) text += up(c);
+  if (text.empty()) return 0;
+  int count = 0;
+  for (const std::string& line : lines)
+    for (std::size_t c = 0; c + text.size() <= line.size(); ++c) {
+      std::size_t k = 0;
+      while (k < text.size() && up(line[c + k]) == text[k]) ++k;
+      count += k == text.size();
+    }
+  return count;
+}
+
+TEST_F(SearchTest, FindsAgreeWithAPlainScanOnRandomText) {
+  std::mt19937 random(20240601);
+  const std::string alphabet = "aAbB @`[{";
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> lines(1 + pick(4));
+    for (std::string& line : lines)
+      for (std::size_t n = pick(81); n > 0; --n) line += alphabet[pick(alphabet.size())];
+    std::string typed;
+    for (std::size_t n = 1 + pick(6); n > 0; --n) typed += alphabet[pick(alphabet.size())];
+    const int expected = PlainCount(lines, typed);
+    SCOPED_TRACE("round " + std::to_string(round) + ", text \"" + typed + "\"");
+
+    TempDir d;
+    Rig r;
+    d.Write("c.txt", CrLf(lines));
+    ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
+    r.viewer.FirstShow = 0;
+    r.tk.SoundOn = 0;
+    r.backend.AtNextWaitText(typed);
+    r.backend.AtNextWait({keys::kEnter});
+    for (int i = 0; i < expected; ++i) r.backend.AtNextWait({keys::kEnter});
+    r.backend.AtNextWait({Ch('x')});
+    r.viewer.AskSearch();
+    // Each find waits for one answer; the last key closes "Nothing found.".
+    EXPECT_TRUE(r.backend.ScriptDone());
+    EXPECT_EQ(TrimRight(RowText(r.console, 25)), kKeyHint);
+    ASSERT_EQ(r.viewer.CurrentLine, r.viewer.LastLine + 1) << "stopped early: fewer answers were asked for";
   }
 }
 

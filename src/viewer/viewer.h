@@ -94,7 +94,6 @@ class Viewer {
   void ReadScrollKey();
 
   // Search and printing helpers.
-  bool ScanSlot();
   bool ShowFindAndAsk(int find_slot);
   void ShowNothingFound();
   bool SendChapterToPrinter(std::string& failure);

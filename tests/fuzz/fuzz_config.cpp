@@ -1,6 +1,6 @@
 // Randomised check of the BOOK.CFG reader: random configuration files, rich
 // in line ends, Ctrl-Z, long lines and the two setting words, are read into
-// a fresh program each time and compared with a plain model of the format.
+// the program and compared with a plain model of the format.
 // Every field must stay within its capacity and nothing may crash.
 // Usage: fuzz_config ITERATIONS [SEED]
 #include <algorithm>
@@ -80,7 +80,8 @@ std::string RandomLine(std::mt19937& rng) {
     case 2:
       return kWords[rng() % std::size(kWords)];
     default: {
-      std::size_t length = rng() % 100;
+      // Mostly short; now and then longer than any field, so that it is cut.
+      std::size_t length = rng() % 4 == 0 ? 60 + rng() % 40 : rng() % 20;
       std::string s;
       for (std::size_t i = 0; i < length; ++i) {
         char c = kAlphabet[rng() % sizeof(kAlphabet)];
@@ -125,6 +126,13 @@ const char* Check(const ph::Program& program, const Expected& want) {
   return nullptr;
 }
 
+bool WriteFile(const char* name, const std::string& bytes) {
+  std::FILE* f = std::fopen(name, "wb");
+  if (f == nullptr) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
 int Fail(unsigned long iteration, const char* what) {
   std::fprintf(stderr, "fuzz_config: iteration %lu: %s\n", iteration, what);
   return 1;
@@ -139,19 +147,23 @@ int main(int argc, char** argv) {
   ph::test::TempDir dir;
   ph::test::ScopedChdir cd(dir.Path());
 
+  // One program for every file: the reader sets every field it reports, and
+  // the sound switch is put back as start-up leaves it.
+  ph::HeadlessConsole hc;
+  ph::CapturedPrinter printer;
+  auto program = std::make_unique<ph::Program>(hc.console, printer);
   for (unsigned long it = 0; it < iterations; ++it) {
     std::string bytes = RandomConfig(rng);
-    dir.Write(it % 2 == 0 ? "BOOK.CFG" : "book.cfg", bytes);
-    ph::HeadlessConsole hc;
-    ph::CapturedPrinter printer;
-    auto program = std::make_unique<ph::Program>(hc.console, printer);
+    const char* name = it % 2 == 0 ? "BOOK.CFG" : "book.cfg";  // both are found
+    if (!WriteFile(name, bytes)) return Fail(it, "cannot write the file");
+    program->toolkit.SoundOn = 1;
     try {
       program->shell.ReadBookConfig();
     } catch (const ph::ProgramExit& end) {
       return Fail(it, ("ended the program: " + end.message).c_str());
     }
     if (const char* problem = Check(*program, Model(bytes))) return Fail(it, problem);
-    std::remove(it % 2 == 0 ? "BOOK.CFG" : "book.cfg");
+    std::remove(name);
   }
   std::printf("fuzz_config: %lu iterations passed\n", iterations);
   return 0;

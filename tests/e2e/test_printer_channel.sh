@@ -3,17 +3,23 @@
 # arrive unchanged, and every failure is reported quickly with a reason.
 set -uo pipefail
 
+# shellcheck source=tests/e2e/cupsd.sh
 source "$PAGEHAVEN_SOURCE/tests/e2e/cupsd.sh"
 PROBE=$PAGEHAVEN_BUILD/probe_print
 
 WORK=$(mktemp -d /tmp/phprint.XXXXXX)
 SILENT_PID=""
+held_pid=""
 cleanup() {
-  [[ -n "$SILENT_PID" ]] && kill "$SILENT_PID" 2>/dev/null && wait "$SILENT_PID" 2>/dev/null
+  local pid
+  for pid in "$SILENT_PID" "$held_pid"; do
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   cupsd_stop
   rm -rf -- "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 failures=0
 fail() {
@@ -91,6 +97,7 @@ CUPS_SERVER=$WORK/silent.sock expect_failure "silent spooler" begin "." 8000
 # time. The stalled spooler cannot cancel it, and must not print the part it
 # got once it wakes up; the same channel cancels it at its next job.
 coproc HELD { exec "$PROBE" --hold "$WORK/long.bin" "$WORK/short.bin" 2>"$WORK/stderr"; }
+# shellcheck disable=SC2153  # HELD_PID is set by coproc
 held_pid=$HELD_PID
 if read -r -t 5 line <&"${HELD[0]}" && [[ "$line" == begun ]]; then
   kill -STOP "$CUPSD_PID"
@@ -112,6 +119,7 @@ else
   fail "stalled spooler: the job did not begin: '${line-}'"
 fi
 wait "$held_pid" 2>/dev/null
+held_pid=""
 [[ ! -s "$WORK/stderr" ]] || fail "stalled spooler: wrote to standard error: $(cat "$WORK/stderr")"
 if cupsd_wait_jobs 3 10; then
   cmp "$WORK/short.bin" "$(cupsd_job 3)" >/dev/null || fail "after the stall: the job landed differs"

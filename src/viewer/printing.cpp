@@ -62,8 +62,9 @@ void Viewer::PrintChapter() {
 
 // Reads the chapter through a handle of its own, so that ChapterText stays
 // just after the window's last line and the next refill reads on from there.
-// False, with the reason, when the file or the printer failed; the job is
-// then over.
+// The job begins with the first line: a chapter without lines prints nothing
+// and sends no job (a spooler refuses an empty one). False, with the reason,
+// when the file or the printer failed; no job is left open then.
 bool Viewer::SendChapterToPrinter(std::string& failure) {
   TextFile chapter;
   if (int e = chapter.Open(book_.ChapterText.Path(), false); e != 0) {
@@ -71,7 +72,7 @@ bool Viewer::SendChapterToPrinter(std::string& failure) {
     return false;
   }
   tk_.ParkCursor();
-  if (!printer_.BeginJob(failure)) return false;
+  bool job_begun = false;
   std::string bytes;
   while (!chapter.Eof()) {
     chapter.ReadLine(book_.ConfigLine);
@@ -80,14 +81,16 @@ bool Viewer::SendChapterToPrinter(std::string& failure) {
       // read is handed over, so the channel is left with no job open.
       failure = FileProblem("cannot read the chapter file", chapter.Error());
       std::string ignored;
-      printer_.EndJob(ignored);
+      if (job_begun) printer_.EndJob(ignored);
       return false;
     }
+    if (!job_begun && !printer_.BeginJob(failure)) return false;
+    job_begun = true;
     bytes.assign(book_.ConfigLine.View());
     bytes += kLineEnd;
     if (!printer_.Write(bytes, failure)) return false;
   }
-  return printer_.EndJob(failure);
+  return !job_begun || printer_.EndJob(failure);
 }
 
 void Viewer::TellPrintingFailed(const std::string& reason) {

@@ -139,8 +139,6 @@ TEST(PrintChapterTest, LinesAreCutTo70AndEndedWithCrLf) {
       {"a last line without a line end", "a\r\nb", "a\r\nb\r\n"},
       {"a line feed after the line end", "a\r\n\nb\r\n", "a\r\n\nb\r\n"},
       {"a line ended by CR alone", "a\rb\r", "a\r\nb\r\n"},
-      {"an empty file", "", ""},
-      {"a file that begins with Ctrl-Z", "\x1Aone\r\n", ""},
   };
   for (const BytesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +147,18 @@ TEST(PrintChapterTest, LinesAreCutTo70AndEndedWithCrLf) {
     w.rig.viewer.PrintChapter();
     ASSERT_EQ(w.rig.printer.finished.size(), 1u);
     EXPECT_EQ(w.rig.printer.finished[0], c.printed);
+  }
+}
+
+TEST(PrintChapterTest, AChapterWithoutLinesPrintsNothingAndTellsNothing) {
+  for (const std::string file : {"", "\x1Aone\r\n"}) {
+    PrintWorld w(file);
+    w.rig.printer.fail_begin = "a job was begun";
+    w.rig.backend.AtNextWait(Ch('y'));
+    w.rig.viewer.PrintChapter();  // a failure box would wait for a key the script does not have
+    EXPECT_EQ(w.rig.printer.jobs, 0);
+    EXPECT_TRUE(w.rig.printer.finished.empty());
+    EXPECT_EQ(w.Row(25), kKeyHint);
   }
 }
 
@@ -271,8 +281,6 @@ TEST(PrintChapterTest, ChapterFileFailuresAreTold) {
     rig.viewer.PrintChapter();
     EXPECT_TRUE(rig.backend.ScriptDone());
     EXPECT_FALSE(rig.printer.in_job);
-    ASSERT_EQ(rig.printer.finished.size(), 1u);
-    EXPECT_EQ(rig.printer.finished[0], "");
     EXPECT_EQ(TrimRight(RowText(rig.console, 25)), kKeyHint);
   }
 }

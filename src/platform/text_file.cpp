@@ -12,10 +12,6 @@
 namespace ph {
 namespace {
 
-constexpr std::uint8_t kCR = 13;
-constexpr std::uint8_t kLF = 10;
-constexpr std::uint8_t kCtrlZ = 26;
-
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -124,7 +120,7 @@ bool TextFile::Fill() {
   return true;
 }
 
-bool TextFile::Eof() {
+bool TextFile::SlowEof() {
   if (error_ != 0) return false;
   if (text_ended_) return true;
   if (!Fill()) return error_ == 0;
@@ -137,8 +133,7 @@ std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
   while (Fill()) {
     const std::uint8_t* base = buffer_.get();
     std::size_t limit = next_ctrl_z_;  // never beyond the first Ctrl-Z
-    const void* cr = std::memchr(base + pos_, kCR, limit - pos_);
-    std::size_t stop = cr ? static_cast<const std::uint8_t*>(cr) - base : limit;
+    std::size_t stop = static_cast<std::size_t>(FindCarriageReturn(base + pos_, base + limit) - base);
     std::size_t take = std::min(stop - pos_, capacity - length);
     if (take > 0) {
       std::memcpy(dest + length, base + pos_, take);
@@ -155,6 +150,99 @@ std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
     break;
   }
   return error_ != 0 ? 0 : length;
+}
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+
+// Bit i set when block[i] is a CR, for the first `size` (at most 64) bytes.
+std::uint64_t CarriageReturnMask(const std::uint8_t* block, std::size_t size) {
+#if defined(__SSE2__)
+  if (size == kBlock) {
+    const __m128i cr = _mm_set1_epi8(13);
+    std::uint64_t mask = 0;
+    for (int part = 3; part >= 0; --part) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+      mask = mask << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+    }
+    return mask;
+  }
+#endif
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    if (block[i] == 13) mask |= std::uint64_t{1} << i;
+  return mask;
+}
+
+// The machine's baseline has no popcount instruction; the library's
+// fallback is a call per mask, this is a handful of operations.
+int CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
+
+// Counts line ends in 64-byte blocks; only the block where a mark falls due
+// is looked at CR by CR. What follows the last CR decides whether an
+// unended last line remains.
+std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
+  if (error_ != 0 || text_ended_) return 0;
+  constexpr std::int64_t kNever = INT64_MAX;
+  auto next_due = [&]() -> std::int64_t {  // lines to count until the next mark
+    std::int64_t line = static_cast<std::int64_t>(marks.size()) * step;
+    return line > lines_read ? line - lines_read : kNever;
+  };
+  std::int64_t count = 0;
+  std::int64_t due = next_due();
+  std::uint64_t line_start = Tell();  // where the line after the last counted one starts
+  bool lf_may_follow = false;         // line_start sits where the LF of a CR LF may be
+  bool mark_follows_line_start = false;
+
+  auto end_line_at = [&](std::size_t cr) {  // cr: index of a CR in the buffer
+    line_start = buffer_start_ + cr + 1;
+    lf_may_follow = cr + 1 == end_;
+    if (cr + 1 < next_ctrl_z_ && buffer_[cr + 1] == kLF) ++line_start;
+  };
+
+  while (Fill()) {
+    const std::uint8_t* base = buffer_.get();
+    const std::size_t limit = next_ctrl_z_;
+    if (lf_may_follow && pos_ < limit && base[pos_] == kLF) {
+      ++line_start;
+      if (mark_follows_line_start) marks.back() = line_start;
+    }
+    lf_may_follow = mark_follows_line_start = false;
+    while (pos_ < limit) {
+      std::size_t size = std::min(kBlock, limit - pos_);
+      std::uint64_t mask = CarriageReturnMask(base + pos_, size);
+      int found = CountBits(mask);
+      if (count + found < due) {
+        count += found;
+        if (mask != 0) end_line_at(pos_ + 63 - static_cast<std::size_t>(__builtin_clzll(mask)));
+      } else {
+        for (; mask != 0; mask &= mask - 1) {
+          end_line_at(pos_ + static_cast<std::size_t>(__builtin_ctzll(mask)));
+          if (++count == due) {
+            marks.push_back(line_start);
+            mark_follows_line_start = lf_may_follow;
+            due = next_due();
+          }
+        }
+      }
+      pos_ += size;
+    }
+    if (limit < end_) {  // a Ctrl-Z ends the text here
+      text_ended_ = true;
+      break;
+    }
+  }
+  if (error_ != 0) return count;
+  if (Tell() > line_start && ++count == due) marks.push_back(Tell());  // a last line without a line end
+  return count;
 }
 
 void TextFile::Seek(std::uint64_t offset) {

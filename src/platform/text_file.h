@@ -6,11 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pstring.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ph {
 
@@ -41,17 +47,27 @@ class TextFile {
 
   // True when the next byte is 26 or no byte remains. False while a read
   // error is pending.
-  bool Eof();
+  bool Eof() {
+    if (error_ == 0 && !text_ended_ && pos_ < end_) return buffer_[pos_] == kCtrlZ;
+    return SlowEof();
+  }
 
   // Reads the next line, keeping its first `capacity` bytes. At the end of
   // the text, and while an error is pending, the line reads empty.
   std::size_t ReadLine(std::uint8_t* dest, std::size_t capacity);
   template <std::size_t N>
   void ReadLine(PString<N>& line) {
-    line.SetLength(ReadLine(line.MutableData(), N));
+    line.SetLength(ReadLineFast<N>(line.MutableData()));
   }
   // Reads and drops the next line.
   void SkipLine() { ReadLine(nullptr, 0); }
+
+  // Reads the rest of the text without keeping it and returns how many lines
+  // it held. `lines_read` is the number of lines read before. Whenever a
+  // line whose number is a multiple of `step` ends, the position after it is
+  // appended to `marks`, as long as marks.size() is that multiple / step:
+  // marks[k] is where line k * step + 1 starts.
+  std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks);
 
   // The errno value of a failed read, or 0. Stays until TakeError or a reopen.
   int Error() const { return error_; }
@@ -66,6 +82,58 @@ class TextFile {
   void Seek(std::uint64_t offset);
 
  private:
+  static constexpr std::uint8_t kCR = 13;
+  static constexpr std::uint8_t kLF = 10;
+  static constexpr std::uint8_t kCtrlZ = 26;
+
+  // The common case of a chapter line, kept inline because whole chapters
+  // are read line by line: the line and its line end lie in the buffer with
+  // N bytes to spare, so a fixed-size copy takes it and the length is cut.
+  template <std::size_t N>
+  std::size_t ReadLineFast(std::uint8_t* dest) {
+    if (error_ == 0 && !text_ended_ && end_ - pos_ > N) {
+      const std::uint8_t* start = buffer_.get() + pos_;
+      const std::uint8_t* limit = buffer_.get() + next_ctrl_z_;
+      const std::uint8_t* cr = FindCarriageReturn(start, limit);
+      if (cr < limit && cr + 1 < buffer_.get() + end_) {
+        CopyFixed<N>(dest, start);
+        std::size_t length = static_cast<std::size_t>(cr - start);
+        pos_ = static_cast<std::size_t>(cr + 1 - buffer_.get());
+        if (buffer_[pos_] == kLF) ++pos_;
+        return length < N ? length : N;
+      }
+    }
+    return ReadLine(dest, N);
+  }
+  // N bytes in 16-byte blocks (the last block may overlap the one before):
+  // a plain memcpy of an odd size to an unaligned place compiles to a slow
+  // string instruction here.
+  template <std::size_t N>
+  static void CopyFixed(std::uint8_t* dest, const std::uint8_t* src) {
+    if constexpr (N < 16) {
+      std::memcpy(dest, src, N);
+    } else {
+      std::size_t i = 0;
+      for (; i + 16 <= N; i += 16) std::memcpy(dest + i, src + i, 16);
+      if (i < N) std::memcpy(dest + N - 16, src + N - 16, 16);
+    }
+  }
+  // Chapter lines are short, so the call overhead of memchr dominates: a
+  // 16-byte compare inline finds most line ends in two or three steps.
+  static const std::uint8_t* FindCarriageReturn(const std::uint8_t* from, const std::uint8_t* limit) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
+    while (limit - from >= 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr));
+      if (hits != 0) return from + __builtin_ctz(static_cast<unsigned>(hits));
+      from += 16;
+    }
+#endif
+    const void* found = std::memchr(from, kCR, static_cast<std::size_t>(limit - from));
+    return found ? static_cast<const std::uint8_t*>(found) : limit;
+  }
+  bool SlowEof();
   bool Fill();
   void ResetBuffer(std::uint64_t start);
 

@@ -1,6 +1,7 @@
 // Randomised check of the line reader against a plain model of the line
 // rules, on files of random bytes rich in CR, LF and Ctrl-Z, with random
-// field capacities, and returns to remembered positions.
+// field capacities, returns to remembered positions, and the counting skip
+// to the end against reading line by line.
 // Usage: fuzz_line_reader ITERATIONS [SEED]
 #include <cstdio>
 #include <cstdlib>
@@ -70,12 +71,13 @@ int main(int argc, char** argv) {
     ph::TextFile file;
     if (file.Open(path, true) != 0) return Fail(it, "open failed");
     std::vector<std::string> got;
-    std::vector<std::uint64_t> starts;
+    std::vector<std::uint64_t> starts, ends;
     while (!file.Eof()) {
       if (got.size() > expected.size()) return Fail(it, "more lines than the model");
       starts.push_back(file.Tell());
       std::size_t n = file.ReadLine(buf.data(), capacity);
       got.emplace_back(reinterpret_cast<char*>(buf.data()), n);
+      ends.push_back(file.Tell());
     }
     if (got != expected) return Fail(it, "lines differ from the model");
     if (file.ReadLine(buf.data(), capacity) != 0) return Fail(it, "a line after the end");
@@ -87,6 +89,27 @@ int main(int argc, char** argv) {
       if (std::string(reinterpret_cast<char*>(buf.data()), n) != expected[k])
         return Fail(it, "a line read after Seek differs");
     }
+
+    // Skipping from line k to the end counts the remaining lines and notes
+    // the same line starts as reading them one by one.
+    std::size_t k = expected.empty() ? 0 : rng() % (expected.size() + 1);
+    std::int64_t step = 1 + static_cast<std::int64_t>(rng() % 7);
+    std::vector<std::uint64_t> want_marks{0}, got_marks{0};
+    for (std::size_t i = 0; i < ends.size(); ++i)
+      if ((i + 1) % static_cast<std::size_t>(step) == 0 &&
+          (i + 1) / static_cast<std::size_t>(step) == want_marks.size())
+        want_marks.push_back(ends[i]);
+    if (file.Reopen() != 0) return Fail(it, "reopen failed");
+    for (std::size_t i = 0; i < k; ++i) {
+      file.ReadLine(buf.data(), capacity);
+      if ((i + 1) % static_cast<std::size_t>(step) == 0 &&
+          (i + 1) / static_cast<std::size_t>(step) == got_marks.size())
+        got_marks.push_back(file.Tell());
+    }
+    std::int64_t skipped = file.SkipToEnd(static_cast<std::int64_t>(k), step, got_marks);
+    if (skipped != static_cast<std::int64_t>(expected.size() - k)) return Fail(it, "SkipToEnd miscounted");
+    if (!file.Eof()) return Fail(it, "not at the end after SkipToEnd");
+    if (got_marks != want_marks) return Fail(it, "SkipToEnd noted wrong line starts");
   }
   std::printf("fuzz_line_reader: %lu iterations passed\n", iterations);
   return 0;

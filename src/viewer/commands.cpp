@@ -199,12 +199,13 @@ void Viewer::MoveByKey() {
   if (tk_.LastKey == kEnd) RunToEnd();
 }
 
-// Steps forward line by line to the chapter's last line, refilling the
-// window whenever the step passes its forward edge. Keys typed meanwhile are
-// dropped by the refills; the last byte stays in LastKey for the rest of the
-// pass.
+// Steps forward to the chapter's last line, refilling the window as the
+// step passes its forward edge (all the refills at once: the result is that
+// of one refill per 300 lines). Keys typed meanwhile are dropped by the
+// refill; the last byte stays in LastKey for the rest of the pass.
 void Viewer::RunToEnd() {
   StatusLoading();
+  RefillForwardToEnd();
   while (CurrentLine < LastLine) {
     ++CurrentLine;
     if (CurrentLine > kRefillForwardAbove) RefillForward();

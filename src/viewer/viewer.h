@@ -36,6 +36,9 @@ class Viewer {
 
   void LoadFromStart();
   void RefillForward();
+  // The window that RefillForward, called until it meets the end, leaves;
+  // the lines on the way are counted, not read into the window.
+  void RefillForwardToEnd();
   void RefillBackward();
   void ShowFirstPage();
   // File offsets of the line after every 300th line read so far (entry k is

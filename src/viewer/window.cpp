@@ -1,6 +1,8 @@
 // The chapter line window: up to 400 consecutive lines of the chapter file,
 // slid forward by keeping the last 100 and reading 300 more, and backward by
 // reading the 400 lines that start 300 lines earlier.
+#include <algorithm>
+
 #include "viewer/viewer.h"
 
 namespace ph {
@@ -88,6 +90,30 @@ void Viewer::RefillForward() {
   }
   // The end is not tested after the 400th slot: the file may end right here.
   MoreAfter = 1;
+  DiscardTypedAhead();
+}
+
+// What RefillForward called again and again leaves once it has met the end
+// of the text, without reading every window on the way: the lines are
+// counted in bulk (noting the window starts as a forward read would), and
+// only the final window is read. The slots after LastLine, which nothing
+// shows or searches, are not filled with the lines of the window before.
+void Viewer::RefillForwardToEnd() {
+  if (MoreAfter == 0) return;
+  TextFile& file = book_.ChapterText;
+  const std::int64_t total = WindowEndLine + file.SkipToEnd(WindowEndLine, kRefillStep, WindowStartOffsets);
+  // Each refill moves the window by 300 lines; the one that meets the end is
+  // the first whose window would reach past the last line.
+  const std::int64_t refills = (total - WindowEndLine) / kRefillStep + 1;
+  const std::int64_t lines_before = WindowEndLine - kWindowSlots + refills * kRefillStep;
+  MoreBefore = 1;
+  MoreAfter = 0;
+  CurrentLine -= static_cast<int>(std::min<std::int64_t>(refills * kRefillStep, CurrentLine + kKeptSlots));
+  WindowEndLine = lines_before + kWindowSlots;
+  LastLine = static_cast<int>(total - lines_before);
+  file.Seek(WindowStartOffsets[static_cast<std::size_t>(lines_before / kRefillStep)]);
+  for (int slot = 1; slot <= LastLine; ++slot) ReadSlot(slot, lines_before + slot);
+  StatusKeys();
   DiscardTypedAhead();
 }
 

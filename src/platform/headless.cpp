@@ -60,20 +60,26 @@ bool HeadlessBackend::DeliverDue(Console& console) {
   return any;
 }
 
-void HeadlessBackend::Pump(Console& console, int timeout_ms) {
+void HeadlessBackend::DeliverTypedAhead(Console& console) {
   while (!ahead_.empty()) {
     Deliver(console, ahead_.front());
     ahead_.pop_front();
   }
+}
+
+bool HeadlessBackend::DeliverNextStep(Console& console) {
+  if (steps_.empty()) return false;
+  InputStep step = steps_.front();
+  steps_.pop_front();
+  Deliver(console, step);
+  return true;
+}
+
+void HeadlessBackend::Pump(Console& console, int timeout_ms) {
+  DeliverTypedAhead(console);
   if (timeout_ms == 0) return;
   ++waits_;
-  if (DeliverDue(console)) return;
-  if (!steps_.empty()) {
-    InputStep step = steps_.front();
-    steps_.pop_front();
-    Deliver(console, step);
-    return;
-  }
+  if (DeliverDue(console) || DeliverNextStep(console)) return;
   if (!timed_.empty()) {  // nothing else to do: the clock runs to the next step
     now_ms_ = std::max(now_ms_, timed_.front().at);
     DeliverDue(console);
@@ -83,24 +89,15 @@ void HeadlessBackend::Pump(Console& console, int timeout_ms) {
 }
 
 void HeadlessBackend::Pause(Console& console, int ms) {
-  while (!ahead_.empty()) {
-    Deliver(console, ahead_.front());
-    ahead_.pop_front();
-  }
+  DeliverTypedAhead(console);
   now_ms_ += static_cast<std::uint64_t>(ms);
-  if (tone_hz_ != 0) {
+  if (tone_hz_ != 0) {  // a cue playing: keys typed now wait in the buffer
     tones_.push_back({tone_hz_, ms});
     DeliverDue(console);
     return;
   }
   ++waits_;
-  if (DeliverDue(console)) return;
-  if (!steps_.empty()) {
-    InputStep step = steps_.front();
-    steps_.pop_front();
-    Deliver(console, step);
-    return;
-  }
+  if (DeliverDue(console) || DeliverNextStep(console)) return;
   if (timed_.empty() && now_ms_ - idle_since_ms_ > kIdleLimitMs)
     throw ScriptExhausted("the program kept waiting for an hour of virtual time with the script used up");
 }

@@ -119,6 +119,8 @@ class HeadlessBackend : public ConsoleBackend {
   };
   void Deliver(Console& console, const InputStep& events);
   bool DeliverDue(Console& console);
+  void DeliverTypedAhead(Console& console);
+  bool DeliverNextStep(Console& console);
 
   std::deque<InputStep> steps_;
   std::deque<InputStep> ahead_;

@@ -12,12 +12,6 @@
 namespace ph {
 namespace {
 
-constexpr std::uint8_t kTopLeft = 201;
-constexpr std::uint8_t kTopRight = 187;
-constexpr std::uint8_t kBottomLeft = 200;
-constexpr std::uint8_t kBottomRight = 188;
-constexpr std::uint8_t kHorizontal = 205;
-constexpr std::uint8_t kVertical = 186;
 
 bool OnScreen(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
@@ -46,7 +40,7 @@ void PutOnScreen(Console& console, int column, int row, std::uint8_t c) {
 void DrawEdge(Console& console, int left, int row, int width, std::uint8_t first, std::uint8_t last) {
   PutOnScreen(console, left, row, first);
   for (int column = left + 1; column <= left + width + 2; ++column)
-    PutOnScreen(console, column, row, kHorizontal);
+    PutOnScreen(console, column, row, kFrameHorizontal);
   PutOnScreen(console, left + width + 3, row, last);
 }
 
@@ -119,12 +113,12 @@ void Toolkit::DrawBox(int left, int top, int width, int height) {
   console_.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
   console_.SetForeground(FrameFore);
 
-  DrawEdge(console_, l, t, width, kTopLeft, kTopRight);
+  DrawEdge(console_, l, t, width, kFrameTopLeft, kFrameTopRight);
   for (int row = t + 1; row <= t + height; ++row) {
-    PutOnScreen(console_, l, row, kVertical);
-    PutOnScreen(console_, l + width + 3, row, kVertical);
+    PutOnScreen(console_, l, row, kFrameVertical);
+    PutOnScreen(console_, l + width + 3, row, kFrameVertical);
   }
-  DrawEdge(console_, l, t + height + 1, width, kBottomLeft, kBottomRight);
+  DrawEdge(console_, l, t + height + 1, width, kFrameBottomLeft, kFrameBottomRight);
   ParkCursor();
 }
 

@@ -30,10 +30,6 @@ constexpr std::string_view kPaddingEntry = " ";
 
 bool IsMovement(std::uint8_t code) { return code >= KeyRight && code <= KeyUp; }
 
-std::uint8_t UpperCaseLetter(std::uint8_t code) {
-  return code >= 'a' && code <= 'z' ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
-}
-
 std::uint8_t MapArrow(std::uint8_t scan_code) {
   for (const ArrowMapping& m : kArrowMappings)
     if (m.scan_code == scan_code) return m.movement;

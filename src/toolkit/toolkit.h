@@ -21,6 +21,19 @@ constexpr std::uint8_t KeyMouseLeft = 174;
 constexpr std::uint8_t KeyMouseRight = 175;
 constexpr std::uint8_t KeyNone = 126;
 
+// Double-line frame glyphs of code page 437.
+constexpr std::uint8_t kFrameTopLeft = 201;
+constexpr std::uint8_t kFrameTopRight = 187;
+constexpr std::uint8_t kFrameBottomLeft = 200;
+constexpr std::uint8_t kFrameBottomRight = 188;
+constexpr std::uint8_t kFrameHorizontal = 205;
+constexpr std::uint8_t kFrameVertical = 186;
+
+// Keys are compared upper-cased, and only the letters a to z change.
+constexpr std::uint8_t UpperCaseLetter(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
 constexpr int kBoxLineSlots = 46;
 constexpr int kScreenStackSlots = 10;
 

@@ -111,11 +111,7 @@ void Viewer::ViewChapter() {
   LeaveChapter();
 }
 
-std::uint8_t Viewer::ReadKeyUpper() {
-  std::uint8_t code = console_.ReadKeyByte();
-  if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 'a' + 'A');
-  return code;
-}
+std::uint8_t Viewer::ReadKeyUpper() { return UpperCaseLetter(console_.ReadKeyByte()); }
 
 // One pass of the key loop; false when the reader leaves at once (Q).
 bool Viewer::RunKeyPass() {

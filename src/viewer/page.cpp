@@ -16,13 +16,6 @@ constexpr std::string_view kLoadingText = "                      Loading file, p
 constexpr std::string_view kKeysText =
     "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit. ";
 
-// Frame glyphs of code page 437.
-constexpr std::uint8_t kTopLeft = 201;
-constexpr std::uint8_t kTopRight = 187;
-constexpr std::uint8_t kBottomLeft = 200;
-constexpr std::uint8_t kBottomRight = 188;
-constexpr std::uint8_t kHorizontal = 205;
-constexpr std::uint8_t kVertical = 186;
 
 // Bytes the console acts on instead of showing them.
 bool MovesOrRings(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
@@ -74,19 +67,19 @@ void Viewer::StatusKeys() { DrawStatus(console_, tk_, tk_.BarFore, kKeysText); }
 void Viewer::DrawViewerFrame() {
   auto rule = [this](std::uint8_t left, std::uint8_t right) {
     console_.WriteChar(left);
-    for (int column = 2; column < kScreenColumns; ++column) console_.WriteChar(kHorizontal);
+    for (int column = 2; column < kScreenColumns; ++column) console_.WriteChar(kFrameHorizontal);
     console_.WriteChar(right);
   };
   tk_.ClearAll();
-  rule(kTopLeft, kTopRight);
+  rule(kFrameTopLeft, kFrameTopRight);
   for (int row = 2; row < kPageRows; ++row) {
     console_.MoveCursor(1, row);
-    console_.WriteChar(kVertical);
+    console_.WriteChar(kFrameVertical);
     console_.MoveCursor(kScreenColumns, row);
-    console_.WriteChar(kVertical);
+    console_.WriteChar(kFrameVertical);
   }
   console_.MoveCursor(1, kPageRows);
-  rule(kBottomLeft, kBottomRight);
+  rule(kFrameBottomLeft, kFrameBottomRight);
   console_.SetTextWindow(1, kStatusRow, kScreenColumns, kStatusRow);
   console_.SetBackground(0);
   console_.ClearWindow();

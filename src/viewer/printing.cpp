@@ -28,8 +28,6 @@ constexpr std::string_view kPressAnyKey = "Press any key to continue.";
 // automatically (frame and shadow need five more columns).
 constexpr std::size_t kWidestFittingLine = 75;
 
-std::uint8_t UpperCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
-
 // The failure's first box line: the reason cut to fit the box, control bytes
 // shown as blanks so that they cannot move the cursor out of the box.
 std::string FailureLine(std::string_view reason) {
@@ -51,7 +49,7 @@ void Viewer::PrintChapter() {
   tk_.SoundRise();
   for (std::size_t i = 0; i < kPrintQuestion.size(); ++i) tk_.BoxLines[i + 1] = kPrintQuestion[i];
   tk_.ShowMessage(-1, 1);
-  tk_.LastKey = UpperCase(tk_.LastKey);
+  tk_.LastKey = UpperCaseLetter(tk_.LastKey);
   if (tk_.LastKey == kExtendedKey) console_.ReadKeyByte();  // the answer is used up whole
   if (tk_.LastKey == kYes) {
     std::string failure;

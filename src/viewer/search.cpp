@@ -41,8 +41,6 @@ constexpr StatusPiece kFindStatus[] = {
     {" to cancel.", false},
 };
 
-std::uint8_t UpperCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
-
 // The first characters of the text searched for, ready to be tested against
 // a slot sixteen bytes at a time. A column passes when up to four of them all
 // match there; every column where the text occurs passes, and MatchHere then
@@ -168,7 +166,7 @@ void Viewer::AskSearch() {
   tk_.AskLine(-1, 1);
   SearchText = tk_.PromptText;
   for (std::size_t k = 0; k < SearchText.Length(); ++k)
-    SearchText.MutableData()[k] = UpperCase(SearchText.MutableData()[k]);
+    SearchText.MutableData()[k] = UpperCaseLetter(SearchText.MutableData()[k]);
   StatusLoading();
   SearchChapter();
   tk_.FlushInput();
@@ -195,7 +193,7 @@ bool Viewer::MatchHere(int slot, int column) {
   const int wanted = static_cast<int>(SearchText.Length());
   for (int k = 2, j = column + 1; k <= wanted; ++k, ++j) {
     if (j > length) return false;  // a find never runs past the end of its line
-    if (UpperCase(line.At(static_cast<std::size_t>(j))) != SearchText.At(static_cast<std::size_t>(k))) return false;
+    if (UpperCaseLetter(line.At(static_cast<std::size_t>(j))) != SearchText.At(static_cast<std::size_t>(k))) return false;
   }
   return true;
 }

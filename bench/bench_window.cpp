@@ -28,45 +28,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/test_support.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double BestOf(int runs, const std::function<double()>& once) {
-  double best = once();
-  for (int i = 1; i < runs; ++i) best = std::min(best, once());
-  return best;
-}
+using ph::bench::BestOf;
+using ph::bench::Clock;
+using ph::bench::SecondsSince;
 
 // A temporary directory removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/pagehaven-bench-XXXXXX";
-    std::vector<char> name(base.begin(), base.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Writes a chapter of short text lines (20 to 69 characters, CR LF) until it
 // holds at least `min_bytes` bytes and `min_lines` lines. Returns the count.
@@ -141,7 +114,7 @@ bool Report(const char* goal, bool pass) {
   return pass;
 }
 
-bool EndAgainstWc(const ScratchDir& dir) {
+bool EndAgainstWc(const ph::test::TempDir& dir) {
   const std::string path = dir.File("end-100m.txt");
   const long lines = WriteChapter(path, 100ull << 20, 0);
   RunQuietly({"wc", "-l", path});  // both runs below find the file in the page cache
@@ -198,7 +171,7 @@ double Median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-bool BackwardRefillAtTheEnd(const ScratchDir& dir) {
+bool BackwardRefillAtTheEnd(const ph::test::TempDir& dir) {
   const std::string path = dir.File("lines-2500k.txt");
   const long lines = WriteChapter(path, 0, 2'500'000);
   BackwardRefillProbe near_start(path, 2);
@@ -219,7 +192,7 @@ bool BackwardRefillAtTheEnd(const ScratchDir& dir) {
   return Report("goal 2", at_end.WindowEndLine() > lines - 400 && end_time <= 2 * start_time);
 }
 
-long ChildPeakKiB(const char* self, const ScratchDir& dir, const std::string& chapter) {
+long ChildPeakKiB(const char* self, const ph::test::TempDir& dir, const std::string& chapter) {
   const std::string out = dir.File("peak.out");
   if (RunQuietly({self, "--end-peak", chapter}, out) != 0) throw std::runtime_error("End run failed");
   std::ifstream in(out);
@@ -228,7 +201,7 @@ long ChildPeakKiB(const char* self, const ScratchDir& dir, const std::string& ch
   return kib;
 }
 
-bool PeakMemory(const char* self, const ScratchDir& dir) {
+bool PeakMemory(const char* self, const ph::test::TempDir& dir) {
   const std::string small = dir.File("end-1m.txt");
   const std::string large = dir.File("end-1g.txt");
   WriteChapter(small, 1ull << 20, 0);
@@ -253,7 +226,7 @@ int main(int argc, char** argv) {
       std::printf("%ld\n", PeakResidentKiB());
       return 0;
     }
-    ScratchDir dir;
+    ph::test::TempDir dir;
     bool pass = EndAgainstWc(dir);
     pass = BackwardRefillAtTheEnd(dir) && pass;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -22,13 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/test_support.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ph::bench::BestOf;
+using ph::bench::Clock;
+using ph::bench::SecondsSince;
 
 constexpr std::uint64_t kChapterBytes = 100ull << 20;
 constexpr int kRuns = 7;
@@ -36,34 +39,6 @@ constexpr int kRuns = 7;
 // the first-character test passes often; the second's first letter is rare.
 constexpr const char* kAbsentWords[] = {"theorem", "quixotic"};
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double BestOf(int runs, const std::function<double()>& once) {
-  double best = once();
-  for (int i = 1; i < runs; ++i) best = std::min(best, once());
-  return best;
-}
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/pagehaven-bench-XXXXXX";
-    std::vector<char> name(base.begin(), base.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Prose-like lines of 10 to 89 characters (a few longer than a window slot),
 // CR LF ended, in both letter cases. Returns the number of lines.
@@ -164,7 +139,7 @@ bool CompareWithGrep(const std::string& path, long lines, const std::string& wor
 
 int main() {
   try {
-    ScratchDir dir;
+    ph::test::TempDir dir;
     const std::string path = dir.File("search-100m.txt");
     const long lines = WriteChapter(path, kChapterBytes);
     std::printf("Search for an absent word through a %.0f MiB chapter of %ld lines\n",

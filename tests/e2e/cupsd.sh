@@ -93,6 +93,10 @@ cupsd_log() {
 
 cupsd_start() {
   local d
+  if [[ $(id -u) -ne 0 ]]; then  # ctest counts exit code 77 as skipped
+    echo "SKIP: a private cupsd with a capture backend needs root"
+    exit 77
+  fi
   d=$(mktemp -d /tmp/phcups.XXXXXX) || return 1
   CUPSD_DIR=$d
   CUPSD_OUT=$d/out

@@ -25,12 +25,11 @@
 #include "bench_support.h"
 #include "support/test_support.h"
 
-extern char** environ;
-
 namespace {
 
 using ph::bench::BestOf;
 using ph::bench::Clock;
+using ph::bench::RunQuietly;
 using ph::bench::SecondsSince;
 
 constexpr std::uint64_t kChapterBytes = 100ull << 20;
@@ -74,23 +73,6 @@ long WriteChapter(const std::string& path, std::uint64_t min_bytes) {
   std::fwrite(chunk.data(), 1, chunk.size(), out);
   if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + path);
   return lines;
-}
-
-// Runs a program with its output thrown away; returns its exit status.
-int RunQuietly(const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot run " + args[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 // The search command from the prompt to the closing message. Returns the

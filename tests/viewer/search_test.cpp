@@ -324,6 +324,73 @@ TEST_F(SearchTest, AnExtendedKeyStopsAndIsUsedUpWhole) {
   EXPECT_EQ(rig.tk.LastKey, KeyNone);
 }
 
+struct WaitingKeyCase {
+  const char* name;
+  int chapter_lines;
+  std::vector<int> needles;
+  InputStep with_enter;             // typed together with the Enter that ends the prompt
+  std::vector<InputEvent> answers;  // one at each later wait
+  int finds;
+  int current_line;
+};
+
+// The scan does not look at the keyboard: a key typed with the search text
+// and still waiting answers the first find, unless a refill on the way
+// dropped it.
+TEST_F(SearchTest, AKeyStillWaitingAnswersTheFind) {
+  const std::vector<WaitingKeyCase> cases = {
+      {"a key stops at the first find", 30, {5, 7}, {Ch('x')}, {}, 1, 24},
+      {"Enter goes on to the next find", 30, {5, 7}, {keys::kEnter, Ch('x')}, {}, 2, 24},
+      {"a refill before the find drops it", 1000, {500}, {Ch('x')}, {Ch(' ')}, 1, 213},
+  };
+  for (const WaitingKeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    Rig r;
+    d.Write("c.txt", CrLf(NumberedWithNeedles(c.chapter_lines, c.needles)));
+    ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
+    r.viewer.FirstShow = 0;
+    r.backend.AtNextWaitText("needle");
+    InputStep end = {keys::kEnter};
+    end.insert(end.end(), c.with_enter.begin(), c.with_enter.end());
+    r.backend.AtNextWait(end);
+    for (const InputEvent& a : c.answers) r.backend.AtNextWait(a);
+    r.viewer.AskSearch();
+    EXPECT_TRUE(r.backend.ScriptDone());
+    EXPECT_EQ(TripleCues(r.backend), c.finds);
+    EXPECT_EQ(r.viewer.CurrentLine, c.current_line);
+    EXPECT_FALSE(r.console.KeyWaiting());
+    EXPECT_EQ(TrimRight(RowText(r.console, 25)), kKeyHint);
+  }
+}
+
+TEST_F(SearchTest, ThePromptStandsOnAClearedPage) {
+  OpenLines(NumberedWithNeedles(100, {}));
+  rig.viewer.LoadFromStart();
+  rig.viewer.CurrentLine = 60;  // the reader somewhere in the chapter
+  rig.viewer.DrawPage();
+  ASSERT_EQ(Row(1), "Line 37");
+  EXPECT_THROW(rig.viewer.AskSearch(), ScriptExhausted);  // waiting at the prompt
+
+  // The question box is centred; rows outside it are blank.
+  int question_row = 0;
+  for (int row = 1; row <= 24; ++row) {
+    const std::string text = Row(row);
+    if (text.find("What are you looking for?") != std::string::npos) {
+      question_row = row;
+      EXPECT_NE(text.find("║           What are you looking for?           ║"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find("Line "), std::string::npos) << "row " << row << ": " << text;
+  }
+  ASSERT_GT(question_row, 1);
+  EXPECT_NE(Row(question_row + 1).find("║                                               ║"), std::string::npos)
+      << "the empty field under the question";
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(AttrAt(rig.console, 1, 1), kTextAttr);
+  EXPECT_EQ(Row(25), kKeyHint);  // the reload has ended
+  EXPECT_EQ(rig.viewer.MoreBefore, 0);
+}
+
 TEST_F(SearchTest, EscAtThePromptStillSearches) {
   OpenLines(NumberedWithNeedles(30, {7}));
   Script("needle", keys::kEsc, {Ch('x')});

@@ -182,6 +182,52 @@ TEST_F(MenuTest, ThreeColumnGeometry) {
   EXPECT_EQ(AttrAt(c, 15, 5), kEntryAttr);
 }
 
+// With CentreLines on, the entries are centred within the widest entry before
+// the blank entries are added; the blank entries stay single spaces and the
+// width is not measured again, so an all-empty list keeps its width of 0.
+TEST_F(MenuTest, CentredEntriesAreCentredBeforeTheColumnsArePadded) {
+  struct Case {
+    const char* name;
+    int columns;
+    std::vector<std::string> entries;
+    int width;
+    std::vector<std::string> stored;  // entries 1 upwards while the menu runs
+  };
+  const Case cases[] = {
+      {"two columns", 2, {"A", "BBBBB", "CCC"}, 5, {"  A  ", "BBBBB", " CCC ", " "}},
+      {"three columns", 3, {"AB", "CCCC", "D", "EEEE"}, 4, {" AB ", "CCCC", " D  ", "EEEE", " ", " "}},
+      {"two columns, all empty", 2, {}, 0, {"", " "}},
+  };
+  const int left = 10, top = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessConsole fresh;
+    Toolkit t{fresh.console};
+    t.InitToolkit();
+    t.CentreLines = 1;
+    Fill(t, c.entries);
+    t.MenuChoice = 1;
+    EXPECT_THROW(c.columns == 2 ? t.Menu2Columns(left, top) : t.Menu3Columns(left, top), ScriptExhausted);
+
+    ASSERT_EQ(t.BoxWidth, c.width);
+    ASSERT_EQ(t.BoxLineCount, static_cast<int>(c.stored.size()));
+    const int rows = t.ColumnRows;
+    for (std::size_t i = 0; i < c.stored.size(); ++i) {
+      EXPECT_EQ(t.BoxLines[i + 1].Str(), c.stored[i]) << "entry " << i + 1;
+      const int column_index = static_cast<int>(i) / rows;
+      const int text_column = left + 2 + column_index * (c.width + 3);
+      const int row = top + 1 + static_cast<int>(i) % rows;
+      for (std::size_t j = 0; j < c.stored[i].size(); ++j)
+        EXPECT_EQ(CharAt(fresh.console, text_column + static_cast<int>(j), row),
+                  static_cast<std::uint8_t>(c.stored[i][j]))
+            << "entry " << i + 1 << ", cell " << j;
+    }
+    const int right_frame = left + c.columns * c.width + 3 * (c.columns - 1) + 3;
+    EXPECT_EQ(CharAt(fresh.console, right_frame, top), 187);
+    EXPECT_EQ(CharAt(fresh.console, left + c.width + 3, top), 209);
+  }
+}
+
 TEST_F(MenuTest, TwoColumnsPadAnOddCountWithAChoosableBlankEntry) {
   SetEntries(Entries(5));
   tk.MenuChoice = 1;

@@ -189,6 +189,15 @@ TEST(PrintChapterTest, AThousandLineChapterPrintsWholeAndLeavesTheWindowAlone) {
   EXPECT_EQ(w.rig.book.ConfigLine, "Line 1000");
 }
 
+TEST(PrintChapterTest, AKeyTypedWithTheAnswerIsLeftForTheKeyLoop) {
+  PrintWorld w(NumberedLines(1000));
+  w.rig.backend.AtNextWait({Ch('y'), Ch('j')});
+  w.rig.viewer.PrintChapter();
+  ASSERT_EQ(w.rig.printer.finished.size(), 1u);
+  ASSERT_TRUE(w.rig.console.KeyWaiting());  // printing reads no key
+  EXPECT_EQ(w.rig.console.ReadKeyByte(), 'j');
+}
+
 TEST(PrintChapterTest, PagingOnAfterPrintingReadsTheRightLines) {
   PrintWorld w(NumberedLines(1000));
   Viewer& v = w.rig.viewer;

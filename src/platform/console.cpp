@@ -20,6 +20,7 @@ void Console::CheckBreak() {
   if (!backend_.BreakRequested()) return;
   keys_.clear();
   pending_scan_ = -1;
+  backend_.DropWaitingInput();
   throw ProgramExit{255, "^C\n"};
 }
 

@@ -56,6 +56,10 @@ class ConsoleBackend {
   virtual void Bell() = 0;
   // Ctrl-Break: an interrupt was requested from outside.
   virtual bool BreakRequested() = 0;
+  // Ctrl-Break empties the keyboard buffer: input that has reached the
+  // platform but not the console is dropped too, so that it cannot turn up
+  // in whatever reads the keyboard after the program.
+  virtual void DropWaitingInput() {}
   // True when the terminal shows no colours (the monochrome adapter).
   virtual bool Monochrome() const = 0;
 };

@@ -87,6 +87,7 @@ class CursesTerminal final : public TerminalBackend {
   void ToneOff() override { speaker_.ToneOff(); }
   void Bell() override { beep(); }
   bool BreakRequested() override { return terminal_signals::BreakRequested() || input_lost_; }
+  void DropWaitingInput() override { flushinp(); }
   bool Monochrome() const override { return painter_.Depth() == ColourDepth::kNone; }
   bool HasMouse() const override { return has_mouse_; }
   void Close() override;

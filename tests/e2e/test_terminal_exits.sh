@@ -6,14 +6,16 @@ source "$(dirname "$0")/lib.sh"
 
 flags_of_modes='#{mouse_any_flag}#{mouse_standard_flag}#{keypad_flag}#{keypad_cursor_flag}#{alternate_on} #{cursor_flag}'
 
-# Runs the probe between two stty snapshots; the shell then stays alive, so
-# the pane's modes can be read after the program has gone.
+# Runs the probe between two stty snapshots, then shows on a line "left:"
+# whatever input the program left unread at the terminal; the shell then
+# stays alive, so the pane's modes can be read after the program has gone.
 run_probe() {
   local probe before after
   probe=$(printf '%q ' "$PH_PROBE" "$@")
   before=$(printf '%q' "$PH_WORK/before")
   after=$(printf '%q' "$PH_WORK/after")
-  ph_start -- sh -c "stty -a > $before; $probe; echo \"exit \$?\"; stty -a > $after; echo ended; exec sleep 60"
+  local leftover='stty -icanon min 0 time 3; echo "left:$(dd bs=64 count=1 2>/dev/null)"'
+  ph_start -- sh -c "stty -a > $before; $probe; echo \"exit \$?\"; stty -a > $after; $leftover; echo ended; exec sleep 60"
   ph_wait_text "probe pid" || ph_fail "probe did not start"
 }
 
@@ -39,6 +41,8 @@ for way in "${ways_out[@]}"; do
     loop*)
       ph_keys l  # busy writing to the screen, never reading a key
       ph_wait_for eval '[[ $(ps -o stat= -p '"$pid"') == R* ]]' || ph_fail "probe not looping"
+      ph_text "typed"  # waits at the terminal: the break empties the keyboard buffer
+      sleep 0.2
       kill -"${how#loop }" "$pid" ;;
   esac
   ph_wait_text "ended" || ph_fail "$way: the program did not end"
@@ -49,14 +53,22 @@ for way in "${ways_out[@]}"; do
   fi
   # "^C" stands on a line of its own on the normal screen.
   [[ $text != "^C" ]] || grep -qx '\^C' <<<"$output" || ph_fail "$way: ^C not on its own line"
+  grep -qx "left:" <<<"$output" || ph_fail "$way: input left for the next program: $(grep '^left:' <<<"$output")"
   diff "$PH_WORK/before" "$PH_WORK/after" >&2 || ph_fail "$way: terminal flags changed"
   [[ $(ph_format "$flags_of_modes") == "00000 1" ]] || ph_fail "$way: modes left on: $(ph_format "$flags_of_modes")"
 done
 
-# The checks above can fail: a program killed outright restores nothing.
+# The checks above can fail: a program killed outright restores nothing
+# and leaves what was typed while it was busy.
 run_probe
-kill -KILL "$(ph_probe_pid)"
+pid=$(ph_probe_pid)
+ph_keys l
+ph_wait_for eval '[[ $(ps -o stat= -p '"$pid"') == R* ]]' || ph_fail "SIGKILL: probe not looping"
+ph_text "typed"
+sleep 0.2
+kill -KILL "$pid"
 ph_wait_text "ended" || ph_fail "SIGKILL: the program did not end"
+ph_capture_all | grep -qF "left:typed" || ph_fail "SIGKILL: the typed input is not seen"
 ! diff -q "$PH_WORK/before" "$PH_WORK/after" >/dev/null || ph_fail "SIGKILL: flags unchanged, the check sees nothing"
 [[ $(ph_format '#{mouse_any_flag}#{keypad_flag}#{alternate_on}') == 111 ]] ||
   ph_fail "SIGKILL: modes $(ph_format "$flags_of_modes")"

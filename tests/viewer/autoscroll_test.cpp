@@ -180,6 +180,57 @@ TEST(AutoScroll, RefillsTheWindowPastSlot375) {
   EXPECT_EQ(RowText(rig.console, 24).substr(0, 8), "Line 378");
 }
 
+// A key typed while the refill inside autoscroll reads the file is dropped
+// by the refill, byte by byte, and its last byte stays in LastKey: autoscroll
+// goes on at its speed. When a later key comes during a wait, that byte
+// decides: a digit sets the speed and the later key is read and used up; any
+// other byte ends autoscroll with the later key unread, for the key loop.
+TEST(AutoScroll, AKeyTypedDuringItsRefillDecidesWhatTheNextKeyDoes) {
+  struct Case {
+    const char* name;
+    InputStep typed;
+    int delay_after;
+    bool later_key_left;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, 2, false},
+      {"a letter", {keys::Ch('x')}, 2, true},
+      {"a digit", {keys::Ch('5')}, 30, false},
+      {"a digit, then a letter", {keys::Ch('5'), keys::Ch('x')}, 2, true},
+      {"an arrow: its second code", {keys::kDown}, 2, true},
+      {"Alt+M: its second code is a digit", {InputEvent::Scan('2')}, 250, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScrollRig rig(1000);
+    rig.viewer.CurrentLine = 370;
+    bool typed = c.typed.empty();
+    rig.backend.on_key_test = [&] {
+      if (typed || RowText(rig.console, 25).find("Loading file") == std::string::npos) return;
+      rig.backend.TypeAhead(c.typed);
+      typed = true;
+    };
+    rig.backend.AtTime(150, {keys::kPgDn});  // speed 9: a line every 20 ms
+    rig.Scroll('9');
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(Runs(rig.silent_pauses), (std::vector<WaitRun>{{371, 2, 10},
+                                                            {372, 2, 10},
+                                                            {373, 2, 10},
+                                                            {374, 2, 10},
+                                                            {375, 2, 10},
+                                                            {76, 2, 10},
+                                                            {77, 2, 10},
+                                                            {78, 2, 5}}));
+    EXPECT_EQ(rig.viewer.ScrollDelay, c.delay_after);
+    EXPECT_EQ(rig.tk.LastKey, KeyNone);
+    ASSERT_EQ(rig.console.KeyWaiting(), c.later_key_left);
+    if (c.later_key_left) {
+      EXPECT_EQ(rig.console.ReadKeyByte(), 0);
+      EXPECT_EQ(rig.console.ReadKeyByte(), 81);
+    }
+  }
+}
+
 // At the end of a chapter each line step goes one past LastLine and the page
 // drawing brings it back: the last page stays, redrawn with a click.
 TEST(AutoScroll, TheLastPageStaysInPlaceWithAClickPerStep) {

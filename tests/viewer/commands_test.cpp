@@ -384,6 +384,28 @@ TEST(KeyLoop, KeysTypedDuringEndsRefills) {
   }
 }
 
+// With the chapter's end already in the window, End reads nothing and
+// discards nothing: the keys typed meanwhile are the next passes' keys.
+TEST(KeyLoop, KeysTypedDuringAnEndThatReadsNothingAreKept) {
+  struct Case {
+    const char* name;
+    long lines;
+    Steps before;
+    int current_line;
+  };
+  const std::vector<Case> cases = {
+      {"whole chapter in the window", 300, {}, 254},
+      {"end of a long chapter already read", 1000, Each({keys::kEnd}), 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyLoopRig rig;
+    RunNumbered(rig, c.lines, c.before + Steps{{keys::kEnd, keys::kPgUp, keys::kPgUp}});
+    EXPECT_EQ(rig.viewer.CurrentLine, c.current_line);
+    EXPECT_TRUE(rig.backend.ScriptDone());
+  }
+}
+
 TEST(KeyLoop, EscTypedDuringAPageDownRefillLeaves) {
   KeyLoopRig rig;
   rig.OpenChapter(NumberedLines(1000));

@@ -116,6 +116,34 @@ TEST_F(ConsoleTest, BottomRowScrollsTheWindowOnly) {
   EXPECT_EQ(Row(25).substr(0, 6), "status");   // outside the window: untouched
 }
 
+TEST_F(ConsoleTest, ANarrowWindowWrapsAndScrollsWithinItsColumns) {
+  for (int row = 1; row <= 24; ++row) {  // each full row wraps to the next
+    con.MoveCursor(1, row);
+    con.WriteText(std::string(80, static_cast<char>('a' + row % 26)));
+  }
+  std::string above = Row(4), below = Row(9);
+  con.SetTextWindow(31, 5, 35, 8);  // 5 columns, 4 rows
+  con.SetBackground(4);
+  con.ClearWindow();
+  con.WriteText("12345678");  // wraps to the window's left edge
+  EXPECT_EQ(con.CursorColumn(), 4);
+  EXPECT_EQ(con.CursorRow(), 2);
+  con.WriteText("\rAB\n\n\nC");  // CR to the left edge; the third LF scrolls
+  EXPECT_EQ(Row(5).substr(30, 5), "AB8  ");
+  EXPECT_EQ(Row(6).substr(30, 5), "     ");
+  EXPECT_EQ(Row(7).substr(30, 5), "     ");
+  EXPECT_EQ(Row(8).substr(30, 5), "  C  ");
+  EXPECT_EQ(AttrAt(con, 33, 8), 0x47);
+  for (int row = 5; row <= 8; ++row) {
+    EXPECT_EQ(Row(row).substr(0, 30), std::string(30, static_cast<char>('a' + row % 26))) << row;
+    EXPECT_EQ(Row(row).substr(35), std::string(45, static_cast<char>('a' + row % 26))) << row;
+    EXPECT_EQ(AttrAt(con, 30, row), 0x07) << row;
+    EXPECT_EQ(AttrAt(con, 36, row), 0x07) << row;
+  }
+  EXPECT_EQ(Row(4), above);
+  EXPECT_EQ(Row(9), below);
+}
+
 TEST_F(ConsoleTest, CharacterInTheBottomRightCellScrollsAtOnce) {
   con.WriteText("top");
   con.MoveCursor(80, 25);

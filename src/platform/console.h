@@ -60,6 +60,9 @@ class ConsoleBackend {
   // platform but not the console is dropped too, so that it cannot turn up
   // in whatever reads the keyboard after the program.
   virtual void DropWaitingInput() {}
+  // Shows the screen now, outside any wait: for a message that must be
+  // seen while the program works without waiting (the loading line).
+  virtual void ShowNow(const Console& /*console*/) {}
   // True when the terminal shows no colours (the monochrome adapter).
   virtual bool Monochrome() const = 0;
 };
@@ -94,6 +97,8 @@ class Console {
   std::uint8_t ReadKeyByte();
   // A polling loop found nothing: sleep briefly on the input.
   void WaitForInput();
+  // The screen is shown at every wait; this shows it at once as well.
+  void ShowNow() { backend_.ShowNow(*this); }
 
   void ToneOn(int hz);
   void ToneOff();

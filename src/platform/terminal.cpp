@@ -83,6 +83,7 @@ class CursesTerminal final : public TerminalBackend {
 
   void Pump(Console& console, int timeout_ms) override;
   void Pause(Console& console, int ms) override;
+  void ShowNow(const Console& console) override { Present(console); }
   void ToneOn(int hz) override { speaker_.ToneOn(hz); }
   void ToneOff() override { speaker_.ToneOff(); }
   void Bell() override { beep(); }

@@ -60,7 +60,12 @@ void Viewer::DrawPage() {
   tk_.ParkCursor();
 }
 
-void Viewer::StatusLoading() { DrawStatus(console_, tk_, tk_.BarFore + kBlink, kLoadingText); }
+// Shown at once: the reading that follows does not wait, and the message is
+// there to be seen while it runs.
+void Viewer::StatusLoading() {
+  DrawStatus(console_, tk_, tk_.BarFore + kBlink, kLoadingText);
+  console_.ShowNow();
+}
 
 void Viewer::StatusKeys() { DrawStatus(console_, tk_, tk_.BarFore, kKeysText); }
 

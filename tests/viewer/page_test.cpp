@@ -232,3 +232,27 @@ TEST_F(PageTest, ViewerFrame) {
 
 }  // namespace
 }  // namespace ph
+
+namespace ph {
+namespace {
+
+// The loading line is shown at once, not at the next wait: the reading it
+// announces does not wait.
+TEST(StatusLoadingShown, TheLoadingLineIsShownAtOnce) {
+  struct Recorder : HeadlessBackend {
+    std::vector<std::string> shown_status;
+    void ShowNow(const Console& console) override { shown_status.push_back(RowText(console, 25)); }
+  } backend;
+  Console console(backend);
+  Toolkit tk(console);
+  Book book;
+  CapturedPrinter printer;
+  Viewer viewer(console, tk, book, printer);
+  viewer.StatusLoading();
+  viewer.StatusKeys();
+  ASSERT_EQ(backend.shown_status.size(), 1u);
+  EXPECT_EQ(backend.shown_status[0].substr(0, 58), std::string(22, ' ') + "Loading file, please wait one moment");
+}
+
+}  // namespace
+}  // namespace ph

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ph {
@@ -90,9 +91,10 @@ void Console::Newline() {
 
 void Console::WriteChar(std::uint8_t c) {
   CheckBreak();
-  // A parked cursor (below the screen) writes from the window's last row.
-  if (cursor_y_ > bottom_) cursor_y_ = bottom_;
-  if (cursor_x_ > right_) cursor_x_ = right_;
+  // A cursor outside the window (parked below the screen) writes from the
+  // nearest place inside it.
+  cursor_y_ = std::clamp(cursor_y_, top_, bottom_);
+  cursor_x_ = std::clamp(cursor_x_, left_, right_);
   switch (c) {
     case 7:
       backend_.Bell();

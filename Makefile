@@ -15,7 +15,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 run: build
 	$(BUILD)/pagehaven examples/sample-book
@@ -25,7 +25,7 @@ test: build test-asan
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPAGEHAVEN_SANITIZE=ON -DPAGEHAVEN_E2E=OFF >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_test_programs
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_test_programs -- --no-print-directory
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 bench: build

@@ -173,6 +173,14 @@ TEST_F(ConsoleTest, ParkedCursorReportsBelowTheScreen) {
   EXPECT_EQ(con.CursorRow(), 26);
 }
 
+TEST_F(ConsoleTest, AWriteFromAParkedCursorStaysInsideTheWindow) {
+  con.SetTextWindow(10, 5, 20, 8);
+  con.SetHardwareCursor(25, 1);  // parked: column 2, row 26 of the screen
+  con.WriteChar('Z');
+  EXPECT_EQ(CharAt(con, 10, 8), 'Z');
+  EXPECT_EQ(CharAt(con, 2, 8), ' ');
+}
+
 TEST_F(ConsoleTest, ExtendedKeysReadAsZeroThenScanCode) {
   backend.TypeAhead({keys::kUp, keys::Ch('a')});
   EXPECT_TRUE(con.KeyWaiting());

@@ -22,10 +22,12 @@ constexpr std::size_t kScreenBytes = kScreenColumns * kScreenRows * 2;
 using ScreenMemory = std::array<std::uint8_t, kScreenBytes>;
 
 // Thrown to end the program: the entry point restores the terminal, prints
-// `message` on standard output and exits with `code`.
+// `message` on standard output and `error` on standard error, and exits with
+// `code`.
 struct ProgramExit {
   int code;
   std::string message;
+  std::string error = {};
 };
 
 // One key as the keyboard delivers it: a character code, or an extended key

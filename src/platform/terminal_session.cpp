@@ -29,6 +29,7 @@ int RunOnTerminal(const std::function<ProgramExit(Console&)>& run) {
   terminal->Close();
   std::fputs(end.message.c_str(), stdout);
   std::fflush(stdout);
+  std::fputs(end.error.c_str(), stderr);
   return end.code;
 }
 

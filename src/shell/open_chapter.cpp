@@ -1,7 +1,9 @@
 // Opening the file of the current chapter table entry: the configuration
 // file at start-up, or a chapter chosen in the menu.
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include "shell/shell.h"
@@ -18,6 +20,18 @@ constexpr std::array<std::string_view, 4> kConfigMissingReport = {
     "are on logged disk or sub-directory.",
     "Press any key to return to DOS...",
 };
+
+// The box of a missing BOOK.CFG says "return to DOS" and the program then
+// ends; the shell that started it learns of the failure from the exit code
+// and this line on standard error.
+constexpr int kConfigMissingExitCode = 1;
+
+std::string ConfigMissingError() {
+  std::error_code error;
+  std::filesystem::path directory = std::filesystem::current_path(error);
+  if (error) directory = ".";
+  return "pagehaven: no BOOK.CFG in " + directory.string() + "\n";
+}
 
 constexpr std::string_view kChapterUnreadable = "CANNOT READ FILE: ";
 constexpr std::array<std::string_view, 2> kChapterReportTail = {
@@ -39,7 +53,7 @@ void Shell::OpenChapterFile() {
       for (std::size_t i = 0; i < kConfigMissingReport.size(); ++i)
         tk_.BoxLines[i + 1] = kConfigMissingReport[i];
       tk_.ShowMessage(-1, 1);
-      tk_.ShutDown();
+      tk_.ShutDown(kConfigMissingExitCode, ConfigMissingError());
     }
     tk_.BoxLines[1].Assign(std::string(kChapterUnreadable) + name.Str());
     for (std::size_t i = 0; i < kChapterReportTail.size(); ++i)

@@ -1,5 +1,7 @@
 // Toolkit defaults, whole-screen clearing, the parked cursor, the display
 // memory's segment and the program's orderly end.
+#include <utility>
+
 #include "toolkit/toolkit.h"
 
 namespace ph {
@@ -54,12 +56,12 @@ std::uint16_t Toolkit::VideoSegment() const {
   return console_.Monochrome() ? kMonochromeSegment : kColourSegment;
 }
 
-void Toolkit::ShutDown() {
+void Toolkit::ShutDown(int exit_code, std::string error) {
   console_.SetForeground(kShutDownFore);
   console_.SetBackground(kShutDownBack);
   console_.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
   console_.ClearWindow();
-  throw ProgramExit{0, ""};
+  throw ProgramExit{exit_code, "", std::move(error)};
 }
 
 }  // namespace ph

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/pstring.h"
@@ -76,7 +77,9 @@ class Toolkit {
   void ClearAll();
   void ParkCursor();
   std::uint16_t VideoSegment() const;
-  [[noreturn]] void ShutDown();
+  // The orderly end: exit code 0, or a failure's code with the text that is
+  // printed on standard error once the terminal is given back.
+  [[noreturn]] void ShutDown(int exit_code = 0, std::string error = {});
 
   // Screen save stack.
   void SaveScreen();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ TEST(OpenChapterFile, AChapterReportEndsWithTheFallingCueAndTheMenuAgain) {
   EXPECT_EQ(run.AttrOf(36, 10), test::kBarAttr);
 }
 
+// The box as the DOS program showed it; after it the end is a failure with
+// exit code 1 and a line for standard error that names the directory.
 TEST(OpenChapterFile, AMissingConfigurationIsReportedAndEndsTheProgramWithoutACue) {
   BookRun run;
   run.RunUntilIdle();
@@ -99,8 +102,9 @@ TEST(OpenChapterFile, AMissingConfigurationIsReportedAndEndsTheProgramWithoutACu
   BookRun again;
   again.Key(keys::Ch('x'));
   ProgramExit end = again.Run();
-  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(end.code, 1);
   EXPECT_EQ(end.message, "");
+  EXPECT_EQ(end.error, "pagehaven: no BOOK.CFG in " + std::filesystem::current_path().string() + "\n");
   EXPECT_TRUE(again.rig.backend.Tones().empty());
   EXPECT_TRUE(ScreenIsBlank(again, Attr(15, 0)));
 }
@@ -127,7 +131,8 @@ TEST(OpenChapterFile, TheConfigurationNameFailingToOpenLaterEndsTheProgram) {
     run.rig.shell.OpenChapterFile();
     FAIL() << "returned";
   } catch (const ProgramExit& end) {
-    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_NE(end.error.find("no BOOK.CFG in "), std::string::npos);
   }
   EXPECT_TRUE(run.rig.backend.Tones().empty());
 }

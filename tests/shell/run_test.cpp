@@ -106,7 +106,7 @@ TEST(Run, ExitCodes) {
   const Case cases[] = {
       {"esc_in_menu", true, {{keys::kEsc}}, false, 0, ""},
       {"quit_entry", true, {{keys::kUp}, {keys::kEnter}}, false, 0, ""},
-      {"missing_config", false, {{keys::kEnter}}, false, 0, ""},
+      {"missing_config", false, {{keys::kEnter}}, false, 1, ""},
       {"after_a_chapter", true, {{keys::kEnter}, {keys::kEsc}, {keys::kEsc}}, false, 0, ""},
       {"break", true, {}, true, 255, "^C\n"},
   };

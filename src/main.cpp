@@ -5,52 +5,31 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 
+#include "cli_options.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
 #include "platform/terminal_session.h"
 #include "shell/shell.h"
 
-namespace {
-
-constexpr const char* kUsage = "usage: pagehaven [DIR] | --help | --version";
-
-void PrintHelp() {
-  std::printf(
-      "PageHaven %s - a full-screen reader for a book of plain text files.\n\n"
-      "%s\n\n"
-      "Run it in the directory that holds BOOK.CFG and the chapter files, or\n"
-      "give that directory as DIR. Press F1 in a chapter for its keys; Esc in\n"
-      "the chapter menu leaves.\n",
-      PAGEHAVEN_VERSION, kUsage);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
-  }
-  if (argc == 2) {
-    std::string arg = argv[1];
-    if (arg == "--help") {
-      PrintHelp();
+  const ph::CommandLine command = ph::ParseCommandLine(argc, argv);
+  switch (command.action) {
+    case ph::CommandLine::Action::kHelp:
+      ph::PrintHelp(stdout);
       return 0;
-    }
-    if (arg == "--version") {
-      std::printf("pagehaven %s\n", PAGEHAVEN_VERSION);
+    case ph::CommandLine::Action::kVersion:
+      ph::PrintVersion(stdout);
       return 0;
-    }
-    if (arg.empty() || arg[0] == '-') {
-      std::fprintf(stderr, "%s\n", kUsage);
+    case ph::CommandLine::Action::kRefuse:
+      std::fprintf(stderr, "%s\n%s\n", command.reason.c_str(), ph::kUsage);
       return 2;
-    }
-    if (::chdir(arg.c_str()) != 0) {
-      std::fprintf(stderr, "pagehaven: %s: %s\n", arg.c_str(), std::strerror(errno));
-      return 1;
-    }
+    case ph::CommandLine::Action::kRead:
+      break;
+  }
+  if (!command.book.empty() && ::chdir(command.book.c_str()) != 0) {
+    std::fprintf(stderr, "pagehaven: %s: %s\n", command.book.c_str(), std::strerror(errno));
+    return 1;
   }
 
   return ph::RunOnTerminal([](ph::Console& console) {

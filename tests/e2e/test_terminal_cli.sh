@@ -1,5 +1,6 @@
-# The command line: --help and --version answer without a terminal, any
-# other option is refused with the usage line, and DIR opens the book in DIR.
+# The command line: --help and --version (and -h, -V) answer without a
+# terminal; an unknown option is named and refused with the usage line, as is
+# a second book; and DIR opens the book in DIR.
 source "$(dirname "$0")/lib.sh"
 
 [[ -x $PH_BIN ]] || ph_fail "no program at $PH_BIN"
@@ -13,20 +14,39 @@ run_plain() {
   err=$(cat "$PH_WORK/err")
 }
 
-run_plain --help
-[[ $status == 0 && -z $err ]] || ph_fail "--help: status $status, stderr '$err'"
-grep -qxF "$usage" <<<"$out" || ph_fail "--help does not show the usage: $out"
-run_plain --version
-[[ $status == 0 && -z $err ]] || ph_fail "--version: status $status, stderr '$err'"
-[[ $out =~ ^pagehaven\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || ph_fail "--version: '$out'"
-
-bad_arguments=("-x" "--bogus" "-" "")
-for argument in "${bad_arguments[@]}"; do
-  run_plain "$argument"
-  [[ $status == 2 && $err == "$usage" && -z $out ]] || ph_fail "'$argument': status $status, stderr '$err'"
+for option in --help -h; do
+  run_plain "$option"
+  [[ $status == 0 && -z $err ]] || ph_fail "$option: status $status, stderr '$err'"
+  grep -qxF "$usage" <<<"$out" || ph_fail "$option does not show the usage: $out"
 done
-run_plain one two
-[[ $status == 2 && $err == "$usage" && -z $out ]] || ph_fail "two arguments: status $status, stderr '$err'"
+for option in --version -V; do
+  run_plain "$option"
+  [[ $status == 0 && -z $err ]] || ph_fail "$option: status $status, stderr '$err'"
+  [[ $out =~ ^pagehaven\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || ph_fail "$option: '$out'"
+done
+run_plain "$PH_WORK" --help
+[[ $status == 0 && $out == *"$usage"* ]] || ph_fail "--help after DIR: status $status"
+
+# Each refusal: the arguments, then the first line on standard error; the
+# usage line follows it, nothing goes to standard output, and the exit code
+# is 2. The terminal is never touched.
+refusals=(
+  "--bogus|pagehaven: unknown option '--bogus'"
+  "-x|pagehaven: unknown option '-x'"
+  "-hV|pagehaven: unknown option '-hV'"
+  "--help=me|pagehaven: unknown option '--help=me'"
+  "-|pagehaven: unknown option '-'"
+  "|pagehaven: an empty argument names no book"
+  "$PH_WORK --bogus|pagehaven: unknown option '--bogus'"
+  "one two|pagehaven: too many arguments: one book at a time"
+)
+for refusal in "${refusals[@]}"; do
+  IFS=' ' read -r -a arguments <<<"${refusal%%|*}"
+  ((${#arguments[@]})) || arguments=("")
+  run_plain "${arguments[@]}"
+  [[ $status == 2 && $err == "${refusal#*|}"$'\n'"$usage" && -z $out ]] ||
+    ph_fail "'${refusal%%|*}': status $status, stdout '$out', stderr '$err'"
+done
 run_plain "$PH_WORK/no-such-book"
 [[ $status == 1 && $err == "pagehaven: $PH_WORK/no-such-book: No such file or directory" ]] ||
   ph_fail "missing DIR: status $status, stderr '$err'"

@@ -1,10 +1,13 @@
 # Thin wrapper over CMake. `make run` opens the sample book; `make test` runs every test.
 BUILD ?= build
+# Where `make install` puts the program; DESTDIR stages it under another root.
+PREFIX ?= /usr/local
+DESTDIR ?=
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan bench install clean
+.PHONY: all deps configure build run test test-asan bench install uninstall package screenshots clean
 
 all: build
 
@@ -32,7 +35,20 @@ bench: build
 	bash bench/run.sh $(BUILD)
 
 install: build
-	cmake --install $(BUILD)
+	@scripts/install.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
+
+# Removes exactly what `make install` installed from this build directory.
+uninstall:
+	@scripts/uninstall.sh "$(BUILD)"
+
+# A Debian package of the program, its manual page and the sample book.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@ls $(BUILD)/package/*.deb
+
+# The README's pictures of the menu and a chapter, from a real run in tmux.
+screenshots: build
+	@scripts/screenshots.sh "$(BUILD)" docs/screenshots
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

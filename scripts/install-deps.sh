@@ -4,12 +4,13 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake pkg-config
-  libncurses-dev
-  libgtest-dev libgmock-dev
-  libasound2-dev
-  libcups2-dev cups-daemon cups-client
-  tmux
+  g++ make cmake pkg-config                   # building
+  libncurses-dev libasound2-dev libcups2-dev  # the terminal, sound and printing
+  libgtest-dev libgmock-dev                   # unit tests
+  cups-daemon cups-client                     # the private spooler of the printing tests
+  tmux procps                                 # end-to-end tests (ps)
+  mandoc                                      # the manual page's lint test
+  dpkg-dev file                               # the package: dpkg-shlibdeps, and file, which CPack runs
 )
 
 missing=()
@@ -26,8 +27,11 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/pagehaven-apt.log 2>&1; then
-  "${sudo[@]}" apt-get update -q >>/tmp/pagehaven-apt.log 2>&1
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >>/tmp/pagehaven-apt.log 2>&1 ||
-    { cat /tmp/pagehaven-apt.log >&2; exit 1; }
+# A private log: a fixed name in /tmp could be made beforehand by anyone.
+log=$(mktemp "${TMPDIR:-/tmp}/pagehaven-apt.XXXXXX")
+trap 'rm -f "$log"' EXIT
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+  "${sudo[@]}" apt-get update -q >>"$log" 2>&1
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >>"$log" 2>&1 ||
+    { cat "$log" >&2; exit 1; }
 fi

@@ -48,7 +48,7 @@ package: build
 
 # The README's pictures of the menu and a chapter, from a real run in tmux.
 screenshots: build
-	@scripts/screenshots.sh "$(BUILD)" docs/screenshots
+	@scripts/screenshots.sh "$(BUILD)" docs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing PageHaven need.
+# Installs the Debian packages that building, running and testing PageHaven need,
+# or, given package names, those packages (for targets outside `make test`).
 # Idempotent: prints nothing and changes nothing when everything is present.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   mandoc                                      # the manual page's lint test
   dpkg-dev file                               # the package: dpkg-shlibdeps, and file, which CPack runs
 )
+(($# == 0)) || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -164,6 +164,21 @@ void Console::WaitForInput() {
   CheckBreak();
 }
 
+void Console::WaitForKeyOrNotch() {
+  CheckBreak();
+  while (pending_scan_ < 0 && keys_.empty() && !mouse_.WheelPending()) {
+    backend_.Pump(*this, kUntilInputMs);
+    CheckBreak();
+  }
+}
+
+std::uint8_t Console::ReadKeyByteFor(KeyEvent key) {
+  CheckBreak();
+  if (!key.extended) return key.code;
+  pending_scan_ = key.code;
+  return 0;
+}
+
 void Console::ToneOn(int hz) {
   if (hz <= 18) return;
   backend_.ToneOn(hz);

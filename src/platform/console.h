@@ -71,6 +71,10 @@ class ConsoleBackend {
 
 class Console {
  public:
+  // The deadline of a wait that only input ends (WaitForKeyOrNotch): the
+  // backend returns as soon as anything arrives, so it is merely a bound.
+  static constexpr int kUntilInputMs = 3'600'000;
+
   explicit Console(ConsoleBackend& backend);
 
   // The text window, 1-based inclusive corners; ignored when invalid.
@@ -99,6 +103,13 @@ class Console {
   std::uint8_t ReadKeyByte();
   // A polling loop found nothing: sleep briefly on the input.
   void WaitForInput();
+  // Sleeps until a key or a notch of the mouse wheel is there, whatever else
+  // (mouse motion, signals) wakes it meanwhile.
+  void WaitForKeyOrNotch();
+  // Reads `key` as ReadKeyByte reads a key from the buffer, in place of the
+  // buffer's next key: a plain key's byte, or 0 with the scan code left for
+  // the next read.
+  std::uint8_t ReadKeyByteFor(KeyEvent key);
   // The screen is shown at every wait; this shows it at once as well.
   void ShowNow() { backend_.ShowNow(*this); }
 

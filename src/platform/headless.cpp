@@ -45,6 +45,9 @@ void HeadlessBackend::Deliver(Console& console, const InputStep& events) {
       case InputEvent::Kind::Button:
         console.Mouse().ReportButton(e.right, e.down);
         break;
+      case InputEvent::Kind::Wheel:
+        console.Mouse().ReportWheel(e.down ? MouseDriver::Notch::kDown : MouseDriver::Notch::kUp);
+        break;
     }
   }
   idle_since_ms_ = now_ms_;

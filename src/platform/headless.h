@@ -24,12 +24,13 @@ struct ScriptExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One scripted input: a key, a mouse motion to a 1-based cell, or a button.
+// One scripted input: a key, a mouse motion to a 1-based cell, a button, or
+// a notch of the mouse wheel.
 struct InputEvent {
-  enum class Kind { Key, MouseTo, Button } kind = Kind::Key;
+  enum class Kind { Key, MouseTo, Button, Wheel } kind = Kind::Key;
   KeyEvent key{};
   int column = 0, row = 0;       // MouseTo
-  bool right = false, down = false;  // Button
+  bool right = false, down = false;  // Button; Wheel: down or up
 
   static InputEvent Char(std::uint8_t c) { return {Kind::Key, KeyEvent::Char(c)}; }
   static InputEvent Scan(std::uint8_t s) { return {Kind::Key, KeyEvent::Scan(s)}; }
@@ -44,6 +45,17 @@ struct InputEvent {
     InputEvent e;
     e.kind = Kind::Button;
     e.right = right;
+    e.down = down;
+    return e;
+  }
+  bool operator==(const InputEvent&) const = default;
+  static InputEvent WheelUp() { return Wheel(false); }
+  static InputEvent WheelDown() { return Wheel(true); }
+
+ private:
+  static InputEvent Wheel(bool down) {
+    InputEvent e;
+    e.kind = Kind::Wheel;
     e.down = down;
     return e;
   }

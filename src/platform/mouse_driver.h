@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
 
 namespace ph {
 
@@ -45,6 +46,19 @@ class MouseDriver {
   }
   void ReportButton(bool right_button, bool down) { (right_button ? right_ : left_) = down; }
 
+  // The wheel, which the PC mouse lacked: no driver function reports it.
+  // Notches wait here in the order they came until a read that takes the
+  // wheel uses them, or a read that ignores it drops them.
+  enum class Notch { kUp, kDown };
+  void ReportWheel(Notch notch) { notches_.push_back(notch); }
+  bool WheelPending() const { return !notches_.empty(); }
+  Notch TakeNotch() {
+    const Notch notch = notches_.front();
+    notches_.pop_front();
+    return notch;
+  }
+  void DropNotches() { notches_.clear(); }
+
  private:
   bool present_ = false;
   bool hidden_ = false;
@@ -55,6 +69,7 @@ class MouseDriver {
   bool has_report_ = false;
   int last_column_ = 0;
   int last_row_ = 0;
+  std::deque<Notch> notches_;
 };
 
 }  // namespace ph

@@ -363,7 +363,9 @@ void CursesTerminal::DeliverMouse(Console& console) {
   if (event.bstate & BUTTON1_RELEASED) mouse.ReportButton(false, false);
   if (event.bstate & BUTTON3_PRESSED) mouse.ReportButton(true, true);
   if (event.bstate & BUTTON3_RELEASED) mouse.ReportButton(true, false);
-  // The wheel (buttons 4 and 5) is no part of the PC mouse.
+  // The wheel: buttons 4 (up) and 5 (down), a press for each notch.
+  if (event.bstate & BUTTON4_PRESSED) mouse.ReportWheel(MouseDriver::Notch::kUp);
+  if (event.bstate & BUTTON5_PRESSED) mouse.ReportWheel(MouseDriver::Notch::kDown);
 }
 
 }  // namespace

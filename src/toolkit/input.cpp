@@ -43,12 +43,20 @@ void Toolkit::WaitButtonsUp() {
   }
 }
 
-std::uint8_t Toolkit::ReadKeyOrMouse() {
+std::uint8_t Toolkit::ReadKeyOrMouse() { return ReadInput(false); }
+
+std::uint8_t Toolkit::ReadMenuInput() { return ReadInput(true); }
+
+// The wheel is taken only by the menus; every other read drops its notches
+// before and while it waits, so that they neither end the wait nor wait for
+// a later one.
+std::uint8_t Toolkit::ReadInput(bool take_wheel) {
   if (MouseAvailable()) MoveMousePointer(kCentreX, kCentreY);
   while (console_.KeyWaiting()) console_.ReadKeyByte();  // typed before the call: dropped
   if (!MouseAvailable()) return console_.ReadKeyByte();
   WaitButtonsUp();
 
+  MouseDriver& driver = console_.Mouse();
   std::uint8_t code = 0;
   bool moved = false;
   for (;;) {
@@ -58,18 +66,24 @@ std::uint8_t Toolkit::ReadKeyOrMouse() {
     if (MouseX < kCentreX - kDeadZone) moved = true, code = KeyLeft;
     if (MouseY > kCentreY + kDeadZone) moved = true, code = KeyDown;
     if (MouseY < kCentreY - kDeadZone) moved = true, code = KeyUp;
-    if (MouseLeft == 1 || MouseRight == 1 || moved || console_.KeyWaiting()) break;
+    const bool key = console_.KeyWaiting();
+    if (!take_wheel) driver.DropNotches();
+    if (MouseLeft == 1 || MouseRight == 1 || moved || key || driver.WheelPending()) break;
     console_.WaitForInput();  // nothing yet: sleep on the input instead of spinning
   }
   if (MouseLeft == 1) code = KeyMouseLeft;
   if (MouseRight == 1) code = KeyMouseRight;
-  if (console_.KeyWaiting()) code = console_.ReadKeyByte();
+  if (console_.KeyWaiting()) return console_.ReadKeyByte();
+  // A notch moves the bar only when nothing else came with it; otherwise it
+  // waits for the next read.
+  if (code == 0 && driver.WheelPending()) code = driver.TakeNotch() == MouseDriver::Notch::kUp ? KeyUp : KeyDown;
   return code;
 }
 
 void Toolkit::FlushInput() {
   if (MouseAvailable()) WaitButtonsUp();
   while (console_.KeyWaiting()) console_.ReadKeyByte();
+  console_.Mouse().DropNotches();
   LastKey = KeyNone;
 }
 

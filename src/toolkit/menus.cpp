@@ -100,7 +100,7 @@ class ColumnMenu {
     do {
       DrawEntry(tk_.MenuChoice, tk_.BarFore, tk_.BarBack);
       tk_.ParkCursor();
-      tk_.LastKey = UpperCaseLetter(tk_.ReadKeyOrMouse());
+      tk_.LastKey = UpperCaseLetter(tk_.ReadMenuInput());
       // Sideways mouse movements are no action in a single column.
       if (columns_ > 1 || (tk_.LastKey != KeyRight && tk_.LastKey != KeyLeft)) tk_.SoundClick();
       DrawEntry(tk_.MenuChoice, tk_.BoxFore, tk_.BoxBack);

@@ -108,6 +108,9 @@ class Toolkit {
   void MoveMousePointer(int x, int y);
   void WaitButtonsUp();
   std::uint8_t ReadKeyOrMouse();
+  // ReadKeyOrMouse for the menus: a notch of the mouse wheel also counts, as
+  // a movement of one entry up (KeyUp) or down (KeyDown).
+  std::uint8_t ReadMenuInput();
   void FlushInput();
   void WaitAnyKey();
 
@@ -122,6 +125,8 @@ class Toolkit {
   void SoundFall();
 
  private:
+  std::uint8_t ReadInput(bool take_wheel);
+
   Console& console_;
   std::array<std::unique_ptr<SavedScreen>, kScreenStackSlots + 1> ScreenStack;  // slots 1 to 10
 };

@@ -26,10 +26,11 @@ void Viewer::AutoScroll() {
   tk_.LastKey = KeyNone;
 }
 
-// Moves lines until a key is pending. A key that arrives during a wait is
-// left unread: the next run finds it before moving and reads it.
+// Moves lines until a key (or a notch of the mouse wheel) is pending. A key
+// that arrives during a wait is left unread: the next run finds it before
+// moving and reads it.
 void Viewer::AutoScrollRun() {
-  while (!console_.KeyWaiting()) {
+  while (!KeyOrNotchWaiting()) {
     ++CurrentLine;  // DrawPage brings it back to LastLine at the chapter's end
     RefillForwardNearEnd();
     tk_.SoundClick();
@@ -43,14 +44,16 @@ void Viewer::AutoScrollRun() {
 bool Viewer::PauseWatchingKeys() {
   for (int wait = 0; wait < kWaitsPerLine; ++wait) {
     console_.PauseMs(ScrollDelay);
-    if (console_.KeyWaiting()) return true;
+    if (KeyOrNotchWaiting()) return true;
   }
   return false;
 }
 
 // The key that stops or re-paces autoscroll, read whole: an extended key's
-// second code counts as a digit when it is one (Alt+N, Alt+M).
+// second code counts as a digit when it is one (Alt+N, Alt+M). A key typed
+// goes before a notch.
 void Viewer::ReadScrollKey() {
+  if (!console_.KeyWaiting()) return TakeNotchAsKey();
   tk_.LastKey = ReadKeyUpper();
   if (tk_.LastKey == kExtendedKey) tk_.LastKey = ReadKeyUpper();
 }

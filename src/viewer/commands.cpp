@@ -94,6 +94,7 @@ bool IsDigitKey(std::uint8_t code) { return code >= kFirstDigit && code <= kLast
 }  // namespace
 
 void Viewer::ShowChapter() {
+  ForgetWheel();  // what was left of the menu's notches
   LoadFromStart();
   StatusKeys();
   CurrentLine = LastLine > kPageRows - 1 ? kPageRows : LastLine;
@@ -115,7 +116,7 @@ std::uint8_t Viewer::ReadKeyUpper() { return UpperCaseLetter(console_.ReadKeyByt
 
 // One pass of the key loop; false when the reader leaves at once (Q).
 bool Viewer::RunKeyPass() {
-  tk_.LastKey = ReadKeyUpper();
+  tk_.LastKey = ReadPassKey();
   tk_.SoundClick();  // second keys and second codes read later make no click
   if (!RunLetterCommands()) return false;
   TranslateWordStarKeys();
@@ -228,6 +229,7 @@ void Viewer::RefillBackwardNearStart() {
 void Viewer::LeaveChapter() {
   book_.ChapterText.Close();  // a failure to close changes nothing for the reader
   book_.ChapterText.TakeError();
+  ForgetWheel();
 }
 
 }  // namespace ph

@@ -33,6 +33,10 @@ class Viewer {
   std::uint8_t FirstShow = 1;
   std::int16_t ScrollDelay = 0;
   PString<70> SearchText;
+  // The notch of the mouse wheel that the key loop is reading: the arrow it
+  // stands for, and how many of its passes are still to come.
+  std::uint8_t WheelArrow = 0;
+  int WheelStepsLeft = 0;
 
   void LoadFromStart();
   void RefillForward();
@@ -95,6 +99,12 @@ class Viewer {
   void LeaveChapter();
   bool PauseWatchingKeys();
   void ReadScrollKey();
+
+  // The mouse wheel.
+  std::uint8_t ReadPassKey();
+  bool KeyOrNotchWaiting();
+  void TakeNotchAsKey();
+  void ForgetWheel();
 
   // Search and printing helpers.
   bool ShowFindAndAsk(int find_slot);

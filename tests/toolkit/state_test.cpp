@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/printer.h"
-#include "shell/book.h"
+#include "support/headless.h"
+#include "support/captured_printer.h"
+#include "viewer/book.h"
 #include "support/test_support.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"

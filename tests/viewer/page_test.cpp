@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
-using test::Rig;
+using test::ViewerRig;
 using test::TempDir;
 
 const std::string kBlankRow(80, ' ');
@@ -24,7 +25,7 @@ std::uint8_t Attribute(int fore, int back) { return static_cast<std::uint8_t>(((
 
 class PageTest : public ::testing::Test {
  protected:
-  Rig rig;
+  ViewerRig rig;
   Viewer& v = rig.viewer;
   Console& con = rig.console;
 

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
 using keys::Ch;
 using test::CrLf;
-using test::Rig;
+using test::ViewerRig;
 using test::TempDir;
 
 // Attributes with the default colours: white on blue for the text, the find
@@ -89,7 +90,7 @@ class SearchTest : public ::testing::Test {
   std::string Row(int row) { return TrimRight(RowText(rig.console, row)); }
 
   TempDir dir;
-  Rig rig;
+  ViewerRig rig;
 };
 
 struct FindCase {
@@ -115,7 +116,7 @@ TEST_F(SearchTest, FindScreenShowsTenLinesBeforeAndFillsDownToRow24OrTheEnd) {
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(NumberedWithNeedles(c.chapter_lines, {c.needle_line})));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -219,7 +220,7 @@ TEST_F(SearchTest, WhatIsFound) {
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(c.lines));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -265,7 +266,7 @@ TEST_F(SearchTest, FindsAgreeWithAPlainScanOnRandomText) {
     SCOPED_TRACE("round " + std::to_string(round) + ", text \"" + typed + "\"");
 
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(lines));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -346,7 +347,7 @@ TEST_F(SearchTest, AKeyStillWaitingAnswersTheFind) {
   for (const WaitingKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(NumberedWithNeedles(c.chapter_lines, c.needles)));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -430,7 +431,7 @@ TEST_F(SearchTest, CuesAroundTheClosingWait) {
   EXPECT_EQ(rig.backend.Tones(), fall);  // before the wait: one falling cue
 
   TempDir d;
-  Rig r;
+  ViewerRig r;
   d.Write("c.txt", CrLf(NumberedWithNeedles(30, {})));
   ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
   r.viewer.FirstShow = 0;

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
 using test::NumberedLines;
-using test::Rig;
+using test::ViewerRig;
 using test::TempDir;
 
 // The part of the window state that the refills change.
@@ -37,7 +38,7 @@ std::ostream& operator<<(std::ostream& out, const WindowState& s) {
 class WindowTest : public ::testing::Test {
  protected:
   TempDir dir;
-  Rig rig;
+  ViewerRig rig;
   Viewer& v = rig.viewer;
 
   void Open(const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/headless.h"
+#include "support/test_support.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {
@@ -14,10 +15,9 @@ namespace {
 
 using keys::Ch;
 
-constexpr std::uint8_t kFrameAttr = 0x2E;  // FrameFore 14 on BoxBack 2
-constexpr std::uint8_t kEntryAttr = 0x2F;  // BoxFore 15 on BoxBack 2
-constexpr std::uint8_t kBarAttr = 0x70;    // BarFore 0 on BarBack 15 (shows as 7)
-constexpr int kClickHz = 200;
+constexpr std::uint8_t kFrameAttr = test::Attr(14, 2);  // FrameFore on BoxBack
+constexpr std::uint8_t kEntryAttr = test::Attr(15, 2);  // BoxFore on BoxBack
+constexpr std::uint8_t kBarAttr = test::Attr(0, 15);    // BarFore 0 on BarBack 15 (shows as 7)
 
 std::vector<std::string> Entries(int count, const std::string& prefix = "Entry ") {
   std::vector<std::string> out;
@@ -83,17 +83,14 @@ class MenuTest : public ::testing::Test {
   void ExpectColumnsUnchanged(int first, int last) const {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = first; column <= last; ++column) {
-        const std::size_t at = static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2);
+        const std::size_t at = CellOffset(column, row);
         ASSERT_EQ(CharAt(hc.console, column, row), before_[at]) << column << "," << row;
         ASSERT_EQ(AttrAt(hc.console, column, row), before_[at + 1]) << column << "," << row;
       }
     }
   }
 
-  long Clicks() const {
-    const auto& tones = hc.backend.Tones();
-    return std::count_if(tones.begin(), tones.end(), [](const ToneStep& t) { return t.hz == kClickHz; });
-  }
+  long Clicks() const { return test::Clicks(hc.backend); }
 
   // The character bytes of `length` cells from a screen place.
   std::string TextAt(int column, int row, std::size_t length) const {
@@ -376,9 +373,7 @@ TEST_F(MenuTest, MouseUpAndDownMoveTheBarAndClick) {
     if (columns == 2) t.Menu2Columns(30, 5);
     EXPECT_EQ(t.MenuChoice, 3) << columns;
     EXPECT_EQ(t.LastKey, 13) << columns;
-    const auto& tones = fresh.backend.Tones();
-    EXPECT_EQ(std::count_if(tones.begin(), tones.end(), [](const ToneStep& s) { return s.hz == kClickHz; }), 4)
-        << columns;
+    EXPECT_EQ(test::Clicks(fresh.backend), 4) << columns;
   }
 }
 

@@ -85,13 +85,10 @@ struct KeyLoopRig {
   void Load() {
     viewer.LoadFromStart();
     viewer.StatusKeys();
-    viewer.CurrentLine = viewer.LastLine > 23 ? 24 : viewer.LastLine;
+    viewer.CurrentLine = viewer.LastLine > kPageRows - 1 ? kPageRows : viewer.LastLine;
   }
 
-  long Clicks() const {
-    const auto& t = backend.Tones();
-    return std::count(t.begin(), t.end(), ToneStep{200, 10});
-  }
+  long Clicks() const { return test::Clicks(backend); }
 };
 
 // Row text of a saved screen.
@@ -103,7 +100,7 @@ inline std::string SavedRowText(const ScreenMemory& memory, int row) {
 }
 
 inline std::uint8_t SavedAttr(const ScreenMemory& memory, int column, int row) {
-  return memory[static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2 + 1)];
+  return memory[CellOffset(column, row) + 1];
 }
 
 // The first line shown on the page, as the number in "Line N" (0 when blank).

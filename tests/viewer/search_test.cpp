@@ -21,10 +21,10 @@ using test::TempDir;
 
 // Attributes with the default colours: white on blue for the text, the find
 // blue on light grey, the status line black on light grey, blinking words.
-constexpr std::uint8_t kTextAttr = 0x1F;
-constexpr std::uint8_t kFindAttr = 0x71;
-constexpr std::uint8_t kBarAttr = 0x70;
-constexpr std::uint8_t kBlinkBarAttr = 0xF0;
+constexpr std::uint8_t kTextAttr = test::Attr(15, 1);
+constexpr std::uint8_t kFindAttr = test::Attr(1, 7);
+constexpr std::uint8_t kBarAttr = test::Attr(0, 7);
+constexpr std::uint8_t kBlinkBarAttr = test::Attr(0, 7, /*blink=*/true);
 
 const std::string kKeyHint = "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit.";
 const std::string kNothingFound =
@@ -46,12 +46,8 @@ std::vector<std::string> NumberedWithNeedles(int count, const std::vector<int>& 
   return lines;
 }
 
-// Finds announce themselves with the triple cue; its first step counts them.
-int TripleCues(const HeadlessBackend& backend) {
-  int count = 0;
-  for (const ToneStep& t : backend.Tones()) count += t == ToneStep{1000, 80};
-  return count;
-}
+// Finds announce themselves with the triple cue.
+int TripleCues(const HeadlessBackend& backend) { return test::CountCue(backend.Tones(), test::TripleCue()); }
 
 std::vector<ToneStep> CueTones(void (Toolkit::*cue)()) {
   HeadlessConsole hc;

@@ -280,7 +280,7 @@ TEST_F(WindowTest, FirstPageIsDrawnWithTheRisingCueWhileLoading) {
     std::string expected = "Line " + std::to_string(row);
     EXPECT_EQ(RowText(rig.console, row), expected + std::string(80 - expected.size(), ' '));
   }
-  EXPECT_EQ(AttrAt(rig.console, 80, 24), (rig.tk.TextBack << 4) | rig.tk.TextFore);
+  EXPECT_EQ(AttrAt(rig.console, 80, 24), test::Attr(rig.tk.TextFore, rig.tk.TextBack));
   EXPECT_EQ(RowText(rig.console, 25).substr(0, 28), "     Use arrows & Page keys.");
   const auto& tones = rig.backend.Tones();
   ASSERT_EQ(tones.size(), 60u);

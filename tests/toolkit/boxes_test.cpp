@@ -69,6 +69,21 @@ void ExpectScreen(const Console& console, const ScreenMemory& expected) {
     }
 }
 
+// Shows `lines` as a box asked for at (left, top) on the rig's patterned
+// screen, and checks that it lands at (box_left, box_top) and that every cell
+// of the screen is as the box geometry says.
+void ShowAndExpectBox(BoxRig& r, const std::vector<std::string>& lines, int left, int top, int box_left,
+                      int box_top) {
+  r.SetLines(lines);
+  const ScreenMemory before = r.console.Memory();
+
+  r.tk.ShowLinesBox(left, top);
+
+  ASSERT_EQ(r.tk.BoxLeft, box_left);
+  ASSERT_EQ(r.tk.BoxTop, box_top);
+  ExpectScreen(r.console, ExpectedBox(before, r.tk, box_left, box_top, r.tk.BoxWidth, r.tk.BoxLineCount, lines, 15));
+}
+
 TEST(MeasureBoxLines, CountsToTheLastNonEmptyEntryAndFindsTheWidest) {
   struct Case {
     std::vector<std::pair<int, std::string>> entries;
@@ -197,16 +212,9 @@ TEST(ShowLinesBox, DrawsEachShapeAtItsPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoxRig r;
-    r.SetLines(c.lines);
-    const ScreenMemory before = r.console.Memory();
-
-    r.tk.ShowLinesBox(c.left, c.top);
-
-    EXPECT_EQ(r.tk.BoxLeft, c.box_left);
-    EXPECT_EQ(r.tk.BoxTop, c.box_top);
+    ShowAndExpectBox(r, c.lines, c.left, c.top, c.box_left, c.box_top);
     EXPECT_EQ(r.tk.BoxWidth, c.width);
     EXPECT_EQ(r.tk.BoxLineCount, c.height);
-    ExpectScreen(r.console, ExpectedBox(before, r.tk, c.box_left, c.box_top, c.width, c.height, c.lines, 15));
   }
 }
 
@@ -247,15 +255,7 @@ TEST(ShowLinesBox, ABoxThatDoesNotFitIsClippedToTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoxRig r;
-    r.SetLines(c.lines);
-    const ScreenMemory before = r.console.Memory();
-
-    r.tk.ShowLinesBox(c.left, c.top);
-
-    ASSERT_EQ(r.tk.BoxLeft, c.box_left);
-    ASSERT_EQ(r.tk.BoxTop, c.box_top);
-    ExpectScreen(r.console, ExpectedBox(before, r.tk, c.box_left, c.box_top, r.tk.BoxWidth,
-                                        r.tk.BoxLineCount, c.lines, 15));
+    ShowAndExpectBox(r, c.lines, c.left, c.top, c.box_left, c.box_top);
   }
 }
 

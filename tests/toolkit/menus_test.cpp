@@ -29,6 +29,21 @@ void Fill(Toolkit& t, const std::vector<std::string>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) t.BoxLines[i + 1].Assign(entries[i]);
 }
 
+// The menu of one, two or three columns.
+void RunColumnMenu(Toolkit& t, int columns, int left, int top) {
+  switch (columns) {
+    case 1:
+      t.Menu1Column(left, top);
+      break;
+    case 2:
+      t.Menu2Columns(left, top);
+      break;
+    default:
+      t.Menu3Columns(left, top);
+      break;
+  }
+}
+
 class MenuTest : public ::testing::Test {
  protected:
   MenuTest() {
@@ -50,17 +65,7 @@ class MenuTest : public ::testing::Test {
 
   void RunMenu(int columns, int left, int top) {
     before_ = hc.console.Memory();
-    switch (columns) {
-      case 1:
-        tk.Menu1Column(left, top);
-        break;
-      case 2:
-        tk.Menu2Columns(left, top);
-        break;
-      default:
-        tk.Menu3Columns(left, top);
-        break;
-    }
+    RunColumnMenu(tk, columns, left, top);
   }
 
   // Draws the menu and stops at its first wait for input, with the bar on
@@ -204,7 +209,7 @@ TEST_F(MenuTest, CentredEntriesAreCentredBeforeTheColumnsArePadded) {
     t.CentreLines = 1;
     Fill(t, c.entries);
     t.MenuChoice = 1;
-    EXPECT_THROW(c.columns == 2 ? t.Menu2Columns(left, top) : t.Menu3Columns(left, top), ScriptExhausted);
+    EXPECT_THROW(RunColumnMenu(t, c.columns, left, top), ScriptExhausted);
 
     ASSERT_EQ(t.BoxWidth, c.width);
     ASSERT_EQ(t.BoxLineCount, static_cast<int>(c.stored.size()));
@@ -266,9 +271,7 @@ TEST_F(MenuTest, MovementAndColumnJumps) {
     for (const InputEvent& e : m.moves) fresh.backend.AtNextWait(e);
     fresh.backend.AtNextWait(keys::kEnter);
     const ScreenMemory before = fresh.console.Memory();
-    if (m.columns == 1) t.Menu1Column(10, 5);
-    if (m.columns == 2) t.Menu2Columns(10, 5);
-    if (m.columns == 3) t.Menu3Columns(10, 5);
+    RunColumnMenu(t, m.columns, 10, 5);
     const std::string label = std::to_string(m.columns) + " columns, " + std::to_string(m.entries) +
                               " entries, from " + std::to_string(m.start) + ", " +
                               std::to_string(m.moves.size()) + " moves";
@@ -322,9 +325,7 @@ TEST_F(MenuTest, EveryOtherCodeEndsTheMenuWithoutMoving) {
       Fill(t, Entries(6, "E"));
       t.MenuChoice = 2;
       fresh.backend.AtNextWait(e.step);
-      if (columns == 1) t.Menu1Column(10, 5);
-      if (columns == 2) t.Menu2Columns(10, 5);
-      if (columns == 3) t.Menu3Columns(10, 5);
+      RunColumnMenu(t, columns, 10, 5);
       EXPECT_EQ(t.LastKey, e.last_key) << e.name << ", " << columns << " columns";
       EXPECT_EQ(t.MenuChoice, 2) << e.name << ", " << columns << " columns";
       EXPECT_FALSE(fresh.console.KeyWaiting()) << e.name << ", " << columns << " columns";
@@ -369,8 +370,7 @@ TEST_F(MenuTest, MouseUpAndDownMoveTheBarAndClick) {
     fresh.backend.AtNextWait(InputEvent::MouseTo(41, 17));  // down
     fresh.backend.AtNextWait(InputEvent::MouseTo(41, 15));  // up
     fresh.backend.AtNextWait(InputEvent::Button(false, true));
-    if (columns == 1) t.Menu1Column(30, 5);
-    if (columns == 2) t.Menu2Columns(30, 5);
+    RunColumnMenu(t, columns, 30, 5);
     EXPECT_EQ(t.MenuChoice, 3) << columns;
     EXPECT_EQ(t.LastKey, 13) << columns;
     EXPECT_EQ(test::Clicks(fresh.backend), 4) << columns;

@@ -103,7 +103,7 @@ class ColumnMenu {
       // Sideways mouse movements are no action in a single column.
       if (columns_ > 1 || (tk_.LastKey != KeyRight && tk_.LastKey != KeyLeft)) tk_.SoundClick();
       DrawEntry(tk_.MenuChoice, tk_.BoxFore, tk_.BoxBack);
-      if (tk_.LastKey == 0) tk_.LastKey = MapArrow(console_.ReadKeyByte());
+      if (tk_.LastKey == kExtendedKey) tk_.LastKey = MapArrow(console_.ReadKeyByte());
       Act(count);
       if (tk_.MenuChoice > count) tk_.MenuChoice = 1;
       if (tk_.MenuChoice < 1) tk_.MenuChoice = static_cast<std::int16_t>(count);

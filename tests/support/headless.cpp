@@ -1,3 +1,5 @@
+// The headless console backend: scripted steps delivered at the program's
+// waits, a virtual clock, and screen snapshots as text.
 #include "support/headless.h"
 
 #include <algorithm>

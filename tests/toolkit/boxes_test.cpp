@@ -1,3 +1,5 @@
+// Framed boxes: measuring and centring BoxLines, placing a box, every cell of
+// the drawn box with its shadow and clipping, and ShowMessage's ending key.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The screen save stack: every cell and the cursor come back, in reverse
+// order, up to ten deep.
 #include <gtest/gtest.h>
 
 #include <string>

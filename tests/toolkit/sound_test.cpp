@@ -1,3 +1,5 @@
+// The four sound cues in the tone log: their steps and times, silence unless
+// SoundOn is 1, and keys pressed while a cue plays.
 #include <gtest/gtest.h>
 
 #include <functional>

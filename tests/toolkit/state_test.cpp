@@ -1,3 +1,5 @@
+// The toolkit's state: its defaults, clearing the screen, the parked cursor,
+// the video segment and the shutdown screen.
 #include <gtest/gtest.h>
 
 #include "support/headless.h"

@@ -73,7 +73,7 @@ struct KeyLoopRig {
     dir.Write("CHAPTER.TXT", bytes);
     if (book.ChapterText.Open(dir.File("CHAPTER.TXT"), true) != 0) throw std::runtime_error("open failed");
     viewer.FirstShow = 1;
-    tk.LastKey = 13;  // the Enter that chose the chapter in the menu
+    tk.LastKey = kEnter;  // the Enter that chose the chapter in the menu
   }
 
   // Each step arrives at the program's next wait.

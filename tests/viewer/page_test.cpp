@@ -1,3 +1,5 @@
+// The page (the slots ending at CurrentLine), full-width and control bytes
+// in chapter lines, the status lines and the help screen's frame.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,5 @@
+// The line window: loading, forward and backward refills, the window's edges
+// at the file's end, keys typed during refills, and read errors.
 #include <fcntl.h>
 #include <unistd.h>
 

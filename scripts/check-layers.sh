@@ -7,8 +7,8 @@
 #
 # The device backends (src/platform/terminal*, speaker*, cups_printer*,
 # archive_*) are the only files that include the headers of ncurses, ALSA,
-# CUPS or libarchive, and only the program's entry, the device tests and the
-# end-to-end probes include theirs.
+# CUPS or libarchive, and only the program's entry, the device tests, the
+# end-to-end probes and the benchmarks include theirs.
 #
 # Usage: check-layers.sh [SOURCE_DIR]. Prints each broken include and exits 1.
 set -u
@@ -49,7 +49,7 @@ layer_of_include() {
 
 # Who may include a device backend's own header.
 may_include_device_header() {
-  is_device_source "$1" || [[ $1 == src/main.cpp || $1 == tests/devices/* || $1 == tests/e2e/* ]]
+  is_device_source "$1" || [[ $1 == src/main.cpp || $1 == tests/devices/* || $1 == tests/e2e/* || $1 == bench/* ]]
 }
 
 check_quoted() {
@@ -62,7 +62,7 @@ check_quoted() {
     return
   fi
   if [[ $header =~ ^platform/(terminal|speaker|cups_printer|archive_) ]] && ! may_include_device_header "$file"; then
-    fail "$file" "$line" "includes the device header \"$header\" outside the device backends and the program's entry"
+    fail "$file" "$line" "includes the device header \"$header\": only the device backends, src/main.cpp, tests/devices, tests/e2e and bench may (their tests go in tests/devices)"
   fi
   if [[ $own == booktools && $layer != platform && $layer != booktools ]]; then
     fail "$file" "$line" "includes \"$header\" ($layer): booktools sits on the platform alone"

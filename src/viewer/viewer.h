@@ -11,8 +11,8 @@
 #include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/pstring.h"
-#include "viewer/book.h"
 #include "toolkit/toolkit.h"
+#include "viewer/book.h"
 
 namespace ph {
 

@@ -3,18 +3,15 @@
 // gets the click, the redraw, the refills and the status lines of an arrow
 // key. Notches wait in the mouse driver, apart from the keyboard buffer, so
 // the refills that drop typed-ahead keys do not lose them.
+#include "platform/keys.h"
 #include "viewer/viewer.h"
 
 namespace ph {
 namespace {
 
 constexpr int kLinesPerNotch = 3;
-constexpr std::uint8_t kUpScanCode = 72;
-constexpr std::uint8_t kDownScanCode = 80;
 
-std::uint8_t ArrowFor(MouseDriver::Notch notch) {
-  return notch == MouseDriver::Notch::kUp ? kUpScanCode : kDownScanCode;
-}
+std::uint8_t ArrowFor(MouseDriver::Notch notch) { return notch == MouseDriver::Notch::kUp ? kScanUp : kScanDown; }
 
 }  // namespace
 

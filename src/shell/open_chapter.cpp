@@ -3,8 +3,8 @@
 #include <array>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #include "shell/shell.h"
 

@@ -73,10 +73,14 @@ std::uint8_t Toolkit::ReadInput(bool take_wheel) {
   }
   if (MouseLeft == 1) code = KeyMouseLeft;
   if (MouseRight == 1) code = KeyMouseRight;
-  if (console_.KeyWaiting()) return console_.ReadKeyByte();
-  // A notch moves the bar only when nothing else came with it; otherwise it
-  // waits for the next read.
-  if (code == 0 && driver.WheelPending()) code = driver.TakeNotch() == MouseDriver::Notch::kUp ? KeyUp : KeyDown;
+  if (console_.KeyWaiting()) {
+    code = console_.ReadKeyByte();
+  } else if (code == 0 && driver.WheelPending()) {
+    // A notch moves the bar only when nothing else came with it; otherwise
+    // it waits for the next read.
+    code = driver.TakeNotch() == MouseDriver::Notch::kUp ? KeyUp : KeyDown;
+  }
+  if (!take_wheel) driver.DropNotches();  // any that came with the answer
   return code;
 }
 

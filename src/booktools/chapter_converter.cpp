@@ -23,14 +23,14 @@ void ChapterConverter::Finish() {
 }
 
 void ChapterConverter::Part(std::string_view part, bool ends_line) {
-  for (char c : part) only_ctrl_z_ = only_ctrl_z_ && c == 26;
+  if (only_ctrl_z_) only_ctrl_z_ = part.find_first_not_of('\x1a') == std::string_view::npos;
   converter_.Add(part, lines_);
   if (!ends_line) {
     Emit(lines_);
     return;
   }
   converter_.EndLine(lines_);
-  if (finishing_ && only_ctrl_z_ && stats_.ctrl_z > 0) {
+  if (finishing_ && only_ctrl_z_ && stats_.ctrl_z > ctrl_z_at_line_start_) {
     lines_.clear();  // an end-of-file mark: only its counting is taken back
     stats_.ctrl_z = ctrl_z_at_line_start_;
     return;

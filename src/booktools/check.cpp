@@ -27,7 +27,7 @@ constexpr std::size_t kFileNameWidth = 12;
 constexpr int kTitleLines = 3, kNameLines = 45;
 constexpr int kFirstNameLine = 6, kLastNameLine = 50;
 constexpr std::size_t kConfigLinesKept = kLastNameLine + kNameLines;
-constexpr std::size_t kReadSize = 1024 * 1024;
+constexpr std::size_t kReadSize = 128 * 1024;  // stays in the cache between the copy and the scan
 
 class Findings {
  public:

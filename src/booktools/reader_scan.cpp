@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -12,38 +14,92 @@ namespace {
 constexpr unsigned char kCR = 13, kLF = 10, kTab = 9, kCtrlZ = 26;
 constexpr std::size_t kBlock = 64;
 
-struct Masks {
-  std::uint64_t cr = 0, lf = 0, special = 0;  // special: tab, Ctrl-Z or a byte above 127
-};
+using Masks = ReaderScan::Masks;
 
-// Bit i stands for p[i], for a block of 64 bytes.
-Masks BlockMasks(const unsigned char* p) {
-  Masks m;
+void ComputeMasksPortable(const unsigned char* p, std::size_t blocks, Masks* out) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLF));
   const __m128i tab = _mm_set1_epi8(static_cast<char>(kTab));
   const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  for (int part = 3; part >= 0; --part) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-    auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))); };
-    m.cr = m.cr << 16 | bits(_mm_cmpeq_epi8(bytes, cr));
-    m.lf = m.lf << 16 | bits(_mm_cmpeq_epi8(bytes, lf));
-    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, ctrl_z));
-    m.special = m.special << 16 | bits(_mm_or_si128(special, bytes));  // the top bit of each byte
+  auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))); };
+  for (std::size_t b = 0; b < blocks; ++b, p += kBlock) {
+    Masks m;
+    for (int part = 3; part >= 0; --part) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      m.cr = m.cr << 16 | bits(_mm_cmpeq_epi8(bytes, cr));
+      m.lf = m.lf << 16 | bits(_mm_cmpeq_epi8(bytes, lf));
+      m.odd = m.odd << 16 | bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, ctrl_z)));
+      m.high = m.high << 16 | bits(bytes);  // the top bit of each byte
+    }
+    out[b] = m;
   }
 #else
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    std::uint64_t bit = std::uint64_t{1} << i;
-    if (p[i] == kCR) m.cr |= bit;
-    if (p[i] == kLF) m.lf |= bit;
-    if (p[i] == kTab || p[i] == kCtrlZ || p[i] >= 0x80) m.special |= bit;
+  for (std::size_t b = 0; b < blocks; ++b, p += kBlock) {
+    Masks m;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      std::uint64_t bit = std::uint64_t{1} << i;
+      if (p[i] == kCR) m.cr |= bit;
+      if (p[i] == kLF) m.lf |= bit;
+      if (p[i] == kTab || p[i] == kCtrlZ) m.odd |= bit;
+      if (p[i] >= 0x80) m.high |= bit;
+    }
+    out[b] = m;
   }
 #endif
-  return m;
 }
 
+#if defined(__x86_64__)
+// The same with 32 bytes at a time, for processors that have AVX2.
+__attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, std::size_t blocks, Masks* out) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCR));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLF));
+  const __m256i tab = _mm256_set1_epi8(static_cast<char>(kTab));
+  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  auto bits = [](__m256i v) __attribute__((target("avx2"))) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+  };
+  for (std::size_t b = 0; b < blocks; ++b, p += kBlock) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    auto odd = [&](__m256i v) __attribute__((target("avx2"))) {
+      return _mm256_or_si256(_mm256_cmpeq_epi8(v, tab), _mm256_cmpeq_epi8(v, ctrl_z));
+    };
+    out[b].cr = bits(_mm256_cmpeq_epi8(high, cr)) << 32 | bits(_mm256_cmpeq_epi8(low, cr));
+    out[b].lf = bits(_mm256_cmpeq_epi8(high, lf)) << 32 | bits(_mm256_cmpeq_epi8(low, lf));
+    out[b].odd = bits(odd(high)) << 32 | bits(odd(low));
+    out[b].high = bits(high) << 32 | bits(low);
+  }
+}
+#endif
+
+void ComputeMasks(const unsigned char* p, std::size_t blocks, Masks* out) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    ComputeMasksAvx2(p, blocks, out);
+    return;
+  }
+#endif
+  ComputeMasksPortable(p, blocks, out);
+}
+
+// The baseline has no popcount instruction; this is a handful of operations.
+std::int64_t CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::int64_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
+constexpr std::size_t kMaskBatch = 1024;  // blocks whose masks are made in one go
+
 }  // namespace
+
+ReaderScan::ReaderScan(std::size_t keep_lines, std::size_t width)
+    : keep_lines_(keep_lines), width_(width), masks_(new Masks[kMaskBatch]) {}
+
+ReaderScan::~ReaderScan() = default;
 
 void ReaderScan::Feed(std::string_view chunk) {
   const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
@@ -54,50 +110,80 @@ void ReaderScan::Feed(std::string_view chunk) {
       for (; i < n && !text_after_ctrl_z; ++i) text_after_ctrl_z = p[i] != kCtrlZ;
       break;
     }
-    if (i + kBlock <= n && needed_ == 0 && static_cast<std::size_t>(lines) >= keep_lines_) {
-      Masks m = BlockMasks(p + i);
-      if (m.special == 0) {
-        LineEnds(m.cr, m.lf, offset_ + i);
-        i += kBlock;
-        continue;
-      }
+    std::size_t blocks = std::min((n - i) / kBlock, kMaskBatch);
+    if (blocks == 0 || static_cast<std::size_t>(lines) < keep_lines_) {
+      for (std::size_t stop = std::min(n, i + kBlock); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
+      continue;
     }
-    for (std::size_t stop = std::min(n, i + kBlock); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
+    ComputeMasks(p + i, blocks, masks_.get());
+    for (std::size_t b = 0; b < blocks && !ended_; ++b) i = Block(p, i, masks_[b]);
   }
   offset_ += n;
 }
 
-// A block of plain ASCII text at stream position `base`: only its line
-// ends need looking at.
-void ReaderScan::LineEnds(std::uint64_t cr, std::uint64_t lf, std::uint64_t base) {
-  if (pending_cr_) {
-    bool follows = (lf & 1) != 0;
-    ResolveCr(follows, base);
-    if (follows) lf &= ~std::uint64_t{1};
-  }
-  for (std::uint64_t events = cr | lf; events != 0; events &= events - 1) {
-    int i = __builtin_ctzll(events);
-    std::uint64_t bit = std::uint64_t{1} << i;
-    if ((cr & bit) == 0) {
-      lone_lfs.Add(lines + 1);
-      continue;
+// The 64 bytes from p[i]. Other bytes than line ends, tabs, Ctrl-Z and
+// those above 127 matter only by their position, so only those are looked
+// at, and a CR and the LF after it are taken together. Returns where to go on.
+std::size_t ReaderScan::Block(const unsigned char* p, std::size_t i, const Masks& m) {
+  const std::uint64_t base = offset_ + i;
+  const std::uint64_t lf_after_cr = m.lf & (m.cr << 1 | (pending_cr_ ? 1 : 0));
+  if (m.odd != 0 || m.lf != lf_after_cr) {  // a tab, a Ctrl-Z or a lone LF: byte by byte
+    for (std::uint64_t events = m.cr | m.lf | m.high | m.odd; events != 0; events &= events - 1) {
+      std::size_t j = i + static_cast<std::size_t>(__builtin_ctzll(events));
+      Step(p[j], offset_ + j);
+      if (ended_) return j + 1;
     }
-    EndLineAt(base + static_cast<std::uint64_t>(i));
-    if (i + 1 < static_cast<int>(kBlock)) {  // else the next block or chunk tells
-      bool follows = (lf & bit << 1) != 0;
-      ResolveCr(follows, base + static_cast<std::uint64_t>(i) + 1);
-      if (follows) {
-        lf &= ~(bit << 1);
-        events &= ~(bit << 1);
+    return i + kBlock;
+  }
+  if (pending_cr_) ResolveCr((m.lf & 1) != 0, base);
+  constexpr std::uint64_t kLastBit = std::uint64_t{1} << (kBlock - 1);
+  const std::uint64_t crlf = m.cr & (m.lf >> 1);
+  const std::uint64_t cr_alone = m.cr & ~crlf & ~kLastBit;
+  const bool first_of_a_kind = (crlf != 0 && crlf_ends.count == 0) || (cr_alone != 0 && cr_ends.count == 0);
+  if (m.high != 0 || first_of_a_kind) {  // in order, one by one
+    for (std::uint64_t events = m.cr | m.high; events != 0; events &= events - 1) {
+      int j = __builtin_ctzll(events);
+      std::uint64_t pos = base + static_cast<std::uint64_t>(j);
+      if ((m.cr >> j & 1) == 0) {
+        HighByte(p[i + static_cast<std::size_t>(j)], pos);
+        continue;
       }
+      if (needed_ > 0) BreakSequence();
+      EndLineAt(pos);
+      if (j + 1 < static_cast<int>(kBlock)) ResolveCr((m.lf >> (j + 1) & 1) != 0, pos + 1);
     }
+    return i + kBlock;
   }
+  // Plain text whose kinds of line end have all been met before: only the
+  // lengths of its lines need each line end.
+  std::int64_t line = lines;
+  std::uint64_t start = line_start_;
+  for (std::uint64_t crs = m.cr; crs != 0; crs &= crs - 1) {
+    int j = __builtin_ctzll(crs);
+    std::uint64_t pos = base + static_cast<std::uint64_t>(j);
+    ++line;
+    if (pos - start > width_) long_lines.Add(line);
+    start = pos + 1 + (crlf >> j & 1);
+  }
+  const bool cr_last = (m.cr & kLastBit) != 0;
+  const std::int64_t alone = cr_alone == 0 ? 0 : CountBits(cr_alone);
+  cr_ends.count += alone;
+  crlf_ends.count += line - lines - alone - (cr_last ? 1 : 0);
+  lines = line;
+  line_start_ = start;
+  if (cr_last) {  // its LF, if any, is in the next block
+    line_start_ = base + kBlock;
+    pending_cr_ = true;
+    pending_cr_line_ = lines;
+  }
+  return i + kBlock;
 }
 
 void ReaderScan::Step(unsigned char c, std::uint64_t pos) {
   if (pending_cr_) {
-    ResolveCr(c == kLF, pos);
-    if (c == kLF) return;
+    bool lf_follows = c == kLF && pos == line_start_;
+    ResolveCr(lf_follows, pos);
+    if (lf_follows) return;
   }
   if (c < 0x80 && needed_ > 0) BreakSequence();
   switch (c) {
@@ -148,18 +234,17 @@ void ReaderScan::KeepByte(unsigned char c) {
 
 void ReaderScan::HighByte(unsigned char c, std::uint64_t pos) {
   if (needed_ > 0 && pos == expected_at_ && c >= next_low_ && c <= next_high_) {
-    sequence_ += static_cast<char>(c);
-    ++sequence_length_;
+    sequence_[sequence_length_++] = static_cast<char>(c);
     next_low_ = 0x80;
     next_high_ = 0xBF;
     expected_at_ = pos + 1;
     if (--needed_ == 0) {
-      if (utf8_sequences.count == 0) first_utf8 = sequence_;
+      if (utf8_sequences.count == 0) first_utf8.assign(sequence_.data(), static_cast<std::size_t>(sequence_length_));
       utf8_sequences.Add(lines + 1);
     }
     return;
   }
-  if (needed_ > 0) BreakSequence();
+  if (needed_ > 0) BreakSequence();  // cut short, perhaps by plain bytes a block skipped
   int needed = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -179,7 +264,7 @@ void ReaderScan::HighByte(unsigned char c, std::uint64_t pos) {
   }
   needed_ = needed;
   sequence_length_ = 1;
-  sequence_.assign(1, static_cast<char>(c));
+  sequence_[0] = static_cast<char>(c);
   next_low_ = low;
   next_high_ = high;
   expected_at_ = pos + 1;

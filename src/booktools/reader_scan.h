@@ -4,7 +4,9 @@
 // will show differently from what the author most likely meant.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,10 @@ class ReaderScan {
 
   // Keeps the first kKeptBytes bytes of each of the first `keep_lines`
   // lines; lines longer than `width` are counted as long.
-  ReaderScan(std::size_t keep_lines, std::size_t width) : keep_lines_(keep_lines), width_(width) {}
+  ReaderScan(std::size_t keep_lines, std::size_t width);
+  ~ReaderScan();
+  ReaderScan(const ReaderScan&) = delete;
+  ReaderScan& operator=(const ReaderScan&) = delete;
 
   void Feed(std::string_view chunk);
   void Finish();
@@ -44,8 +49,15 @@ class ReaderScan {
   bool text_after_ctrl_z = false;
   std::vector<KeptLine> kept;
 
+  // Bit i of each mask stands for byte i of a block of 64.
+  struct Masks {
+    std::uint64_t cr = 0, lf = 0;
+    std::uint64_t high = 0;  // bytes above 127
+    std::uint64_t odd = 0;   // tabs and Ctrl-Z
+  };
+
  private:
-  void LineEnds(std::uint64_t cr, std::uint64_t lf, std::uint64_t base);
+  std::size_t Block(const unsigned char* p, std::size_t i, const Masks& m);
   void Step(unsigned char c, std::uint64_t pos);
   void EndLineAt(std::uint64_t cr_pos);
   void NoteLength(std::uint64_t length);
@@ -67,7 +79,8 @@ class ReaderScan {
   int sequence_length_ = 0;
   std::uint64_t expected_at_ = 0;
   unsigned char next_low_ = 0x80, next_high_ = 0xBF;
-  std::string sequence_;
+  std::array<char, 4> sequence_{};
+  std::unique_ptr<Masks[]> masks_;  // per block of 64 bytes, made a batch at a time
 };
 
 }  // namespace ph::booktools

@@ -159,7 +159,8 @@ std::vector<std::string> Titles(const MakeBookRequest& request, std::ostream& er
     std::string at = std::string(kConfigName) + ":" + std::to_string(i + 1) + ": ";
     if (cut) err << at << "title cut to 75 characters: \"" << Cp437ToUtf8(titles.back()) << "\"\n";
     if (std::int64_t changed = stats.transliterated + stats.replaced; changed > 0) {
-      err << at << "title has " << changed << " characters not in code page 437, written as \""
+      err << at << "title has " << changed << (changed == 1 ? " character" : " characters")
+          << " not in code page 437, written as \""
           << Cp437ToUtf8(titles.back()) << "\"\n";
     }
   }

@@ -126,6 +126,7 @@ void ReaderScan::Feed(std::string_view chunk) {
 // at, and a CR and the LF after it are taken together. Returns where to go on.
 std::size_t ReaderScan::Block(const unsigned char* p, std::size_t i, const Masks& m) {
   const std::uint64_t base = offset_ + i;
+  if (pending_cr_ && line_start_ != base) ResolveCr(false, base);  // plain bytes followed that CR
   const std::uint64_t lf_after_cr = m.lf & (m.cr << 1 | (pending_cr_ ? 1 : 0));
   if (m.odd != 0 || m.lf != lf_after_cr) {  // a tab, a Ctrl-Z or a lone LF: byte by byte
     for (std::uint64_t events = m.cr | m.lf | m.high | m.odd; events != 0; events &= events - 1) {

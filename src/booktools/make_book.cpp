@@ -80,6 +80,7 @@ void CheckRequest(const MakeBookRequest& request) {
 std::vector<InputFile> InspectInputs(const std::vector<std::string>& files) {
   std::vector<InputFile> inputs;
   for (const std::string& path : files) {
+    if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
     InputFile input(path);
     if (std::string why = input.Inspect(); !why.empty()) throw Failure{path + ": " + why, kExitRefused};
     inputs.push_back(std::move(input));
@@ -200,6 +201,7 @@ void WriteConfig(const MakeBookRequest& request, const std::vector<std::string>&
 }
 
 int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
+  InterruptGuard guard;
   CheckRequest(request);
   std::vector<InputFile> inputs = InspectInputs(request.files);
   bool make_dir = CheckDirectory(request);
@@ -210,7 +212,6 @@ int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
   if (make_dir && ::mkdir(request.dir.c_str(), 0777) != 0) {
     throw Failure{"cannot create " + request.dir + ": " + std::strerror(errno), kExitFailed};
   }
-  InterruptGuard guard;
   BookWriter writer(request.dir, make_dir);
   std::vector<Chapter> chapters;
   for (std::size_t i = 0; i < inputs.size(); ++i) chapters.push_back(WriteChapter(inputs[i], names[i], writer, err));

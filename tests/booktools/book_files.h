@@ -15,6 +15,7 @@
 
 #include "booktools/check.h"
 #include "booktools/make_book.h"
+#include "support/test_support.h"
 
 namespace ph::booktools::test {
 
@@ -80,12 +81,7 @@ inline Run RunCheck(const std::string& dir) {
   return run;
 }
 
-// Lines joined with CR LF, each line ended.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using ph::test::CrLf;
 
 // A BOOK.CFG: three titles, the two setting lines, the 45 name lines (the
 // names first) and the file names.

@@ -1,6 +1,8 @@
 #include "booktools/make_book.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,15 +232,28 @@ TEST(MakeBook, ForceWritesIntoADirectoryThatHoldsFilesButNeverOverAnInput) {
   EXPECT_EQ(files.List("other"), std::set<std::string>{"book.cfg"});
 }
 
+// A write that fails half-way (here: beyond the file size limit) leaves
+// neither the new DIR nor anything in a DIR that was there.
 TEST(MakeBook, AFailedWriteTakesBackEverythingItWrote) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
   Files files;
-  std::string input = files.Write("x.txt", "x\n");
-  std::filesystem::create_directories(files.Path("locked"));
-  ::chmod(files.Path("locked").c_str(), 0555);
-  test::Run run = test::RunMakeBook(Request(files.Path("locked"), {input}));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(files.List("locked").empty());
+  std::vector<std::string> inputs = {files.Write("small.txt", "small\n"), files.Write("big.txt", std::string(20000, 'b'))};
+  std::filesystem::create_directories(files.Path("there"));
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  test::Run fresh = test::RunMakeBook(Request(files.Path("new"), inputs));
+  test::Run existing = test::RunMakeBook(Request(files.Path("there"), inputs));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  for (const test::Run& run : {fresh, existing}) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(files.Exists("new"));
+  EXPECT_TRUE(files.List("there").empty());
 }
 
 TEST(MakeBook, TheLastLineQuotesADirThatTheShellWouldSplit) {

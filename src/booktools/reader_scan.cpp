@@ -22,6 +22,9 @@ void ComputeMasksPortable(const unsigned char* p, std::size_t blocks, Masks* out
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLF));
   const __m128i tab = _mm_set1_epi8(static_cast<char>(kTab));
   const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  // With the top bit flipped, 0xC0 and above are the signed bytes above 0x3F.
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i top_of_continuations = _mm_set1_epi8(0x3F);
   auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))); };
   for (std::size_t b = 0; b < blocks; ++b, p += kBlock) {
     Masks m;
@@ -31,6 +34,7 @@ void ComputeMasksPortable(const unsigned char* p, std::size_t blocks, Masks* out
       m.lf = m.lf << 16 | bits(_mm_cmpeq_epi8(bytes, lf));
       m.odd = m.odd << 16 | bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, ctrl_z)));
       m.high = m.high << 16 | bits(bytes);  // the top bit of each byte
+      m.lead = m.lead << 16 | bits(_mm_cmpgt_epi8(_mm_xor_si128(bytes, flip), top_of_continuations));
     }
     out[b] = m;
   }
@@ -43,6 +47,7 @@ void ComputeMasksPortable(const unsigned char* p, std::size_t blocks, Masks* out
       if (p[i] == kLF) m.lf |= bit;
       if (p[i] == kTab || p[i] == kCtrlZ) m.odd |= bit;
       if (p[i] >= 0x80) m.high |= bit;
+      if (p[i] >= 0xC0) m.lead |= bit;
     }
     out[b] = m;
   }
@@ -56,6 +61,8 @@ __attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, st
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLF));
   const __m256i tab = _mm256_set1_epi8(static_cast<char>(kTab));
   const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i top_of_continuations = _mm256_set1_epi8(0x3F);
   auto bits = [](__m256i v) __attribute__((target("avx2"))) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
   };
@@ -69,6 +76,10 @@ __attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, st
     out[b].lf = bits(_mm256_cmpeq_epi8(high, lf)) << 32 | bits(_mm256_cmpeq_epi8(low, lf));
     out[b].odd = bits(odd(high)) << 32 | bits(odd(low));
     out[b].high = bits(high) << 32 | bits(low);
+    auto lead = [&](__m256i v) __attribute__((target("avx2"))) {
+      return _mm256_cmpgt_epi8(_mm256_xor_si256(v, flip), top_of_continuations);
+    };
+    out[b].lead = bits(lead(high)) << 32 | bits(lead(low));
   }
 }
 #endif
@@ -116,9 +127,79 @@ void ReaderScan::Feed(std::string_view chunk) {
       continue;
     }
     ComputeMasks(p + i, blocks, masks_.get());
-    for (std::size_t b = 0; b < blocks && !ended_; ++b) i = Block(p, i, masks_[b]);
+    i = RunBlocks(p, i, blocks);
   }
   offset_ += n;
+}
+
+// Runs `blocks` blocks from p[i] whose masks are made. The common block, text
+// with only the kinds of line end met before and no byte that may be UTF-8,
+// is taken here with the state in locals; any other goes to Block.
+std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks) {
+  constexpr std::uint64_t kLastBit = std::uint64_t{1} << (kBlock - 1);
+  std::int64_t line = lines, crlf = 0, alone = 0, invalid = 0;
+  std::uint64_t start = line_start_;
+  const std::uint64_t width = width_;
+  bool pending = pending_cr_;
+  auto store = [&] {
+    lines = line;
+    line_start_ = start;
+    pending_cr_ = pending;
+    if (pending) pending_cr_line_ = line;
+    crlf_ends.count += crlf;
+    cr_ends.count += alone;
+    invalid_utf8_bytes += invalid;
+    crlf = alone = invalid = 0;
+  };
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const Masks& m = masks_[b];
+    const std::uint64_t base = offset_ + i;
+    const std::uint64_t crlf_bits = m.cr & (m.lf >> 1);
+    const std::uint64_t alone_bits = m.cr & ~crlf_bits & ~kLastBit;
+    // Worked out without branches: each part is as likely as not.
+    const std::uint64_t carry = pending ? 1 : 0;
+    const bool lf_first = (m.lf & 1) != 0;
+    const bool simple =
+        (m.odd == 0) & (m.lf == (m.lf & (m.cr << 1 | carry))) & (!pending | (start == base)) &
+        (((crlf_bits == 0) & !(pending & lf_first)) | (crlf_ends.count + crlf > 0)) &
+        (((alone_bits == 0) & !(pending & !lf_first)) | (cr_ends.count + alone > 0)) &
+        ((m.high == 0) | ((needed_ == 0) & ((m.lead & ((m.high & ~m.lead) >> 1 | kLastBit)) == 0)));
+    if (!simple) {
+      store();
+      i = Block(p, i, m);
+      line = lines;
+      start = line_start_;
+      pending = pending_cr_;
+      if (ended_) return i;
+      continue;
+    }
+    if (pending) {
+      pending = false;
+      crlf += lf_first;
+      alone += !lf_first;
+      start = base + lf_first;
+    }
+    const std::int64_t before = line;
+    for (std::uint64_t crs = m.cr; crs != 0; crs &= crs - 1) {
+      int j = __builtin_ctzll(crs);
+      std::uint64_t pos = base + static_cast<std::uint64_t>(j);
+      ++line;
+      if (pos - start > width) long_lines.Add(line);
+      start = pos + 1 + (crlf_bits >> j & 1);
+    }
+    const bool cr_last = (m.cr & kLastBit) != 0;
+    const std::int64_t alone_here = alone_bits == 0 ? 0 : CountBits(alone_bits);
+    alone += alone_here;
+    crlf += line - before - alone_here - (cr_last ? 1 : 0);
+    if (cr_last) {  // its LF, if any, is in the next block
+      start = base + kBlock;
+      pending = true;
+    }
+    invalid += CountBits(m.high);
+    i += kBlock;
+  }
+  store();
+  return i;
 }
 
 // The 64 bytes from p[i]. Other bytes than line ends, tabs, Ctrl-Z and
@@ -141,8 +222,18 @@ std::size_t ReaderScan::Block(const unsigned char* p, std::size_t i, const Masks
   const std::uint64_t crlf = m.cr & (m.lf >> 1);
   const std::uint64_t cr_alone = m.cr & ~crlf & ~kLastBit;
   const bool first_of_a_kind = (crlf != 0 && crlf_ends.count == 0) || (cr_alone != 0 && cr_ends.count == 0);
-  if (m.high != 0 || first_of_a_kind) {  // in order, one by one
-    for (std::uint64_t events = m.cr | m.high; events != 0; events &= events - 1) {
+  std::uint64_t high = m.high;
+  if (high != 0 && needed_ == 0) {
+    // Code page text: where no lead byte is followed by a continuation byte,
+    // no byte above 127 can be part of UTF-8, and their places do not matter.
+    const std::uint64_t continuations = high & ~m.lead;
+    if ((m.lead & (continuations >> 1 | kLastBit)) == 0) {
+      invalid_utf8_bytes += CountBits(high);
+      high = 0;
+    }
+  }
+  if (high != 0 || first_of_a_kind) {  // in order, one by one
+    for (std::uint64_t events = m.cr | high; events != 0; events &= events - 1) {
       int j = __builtin_ctzll(events);
       std::uint64_t pos = base + static_cast<std::uint64_t>(j);
       if ((m.cr >> j & 1) == 0) {

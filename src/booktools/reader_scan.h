@@ -53,10 +53,12 @@ class ReaderScan {
   struct Masks {
     std::uint64_t cr = 0, lf = 0;
     std::uint64_t high = 0;  // bytes above 127
+    std::uint64_t lead = 0;  // bytes from 0xC0 up: those that may start UTF-8 sequences
     std::uint64_t odd = 0;   // tabs and Ctrl-Z
   };
 
  private:
+  std::size_t RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks);
   std::size_t Block(const unsigned char* p, std::size_t i, const Masks& m);
   void Step(unsigned char c, std::uint64_t pos);
   void EndLineAt(std::uint64_t cr_pos);

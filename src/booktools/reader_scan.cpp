@@ -160,7 +160,7 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
     const std::uint64_t carry = pending ? 1 : 0;
     const bool lf_first = (m.lf & 1) != 0;
     const bool simple =
-        (m.odd == 0) & (m.lf == (m.lf & (m.cr << 1 | carry))) & (!pending | (start == base)) &
+        (width >= kBlock) & (m.odd == 0) & (m.lf == (m.lf & (m.cr << 1 | carry))) & (!pending | (start == base)) &
         (((crlf_bits == 0) & !(pending & lf_first)) | (crlf_ends.count + crlf > 0)) &
         (((alone_bits == 0) & !(pending & !lf_first)) | (cr_ends.count + alone > 0)) &
         ((m.high == 0) | ((needed_ == 0) & ((m.lead & ((m.high & ~m.lead) >> 1 | kLastBit)) == 0)));
@@ -179,18 +179,19 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
       alone += !lf_first;
       start = base + lf_first;
     }
-    const std::int64_t before = line;
-    for (std::uint64_t crs = m.cr; crs != 0; crs &= crs - 1) {
-      int j = __builtin_ctzll(crs);
-      std::uint64_t pos = base + static_cast<std::uint64_t>(j);
-      ++line;
-      if (pos - start > width) long_lines.Add(line);
-      start = pos + 1 + (crlf_bits >> j & 1);
+    // Only the first line that ends here can be longer than the 64 bytes of a
+    // block, so only it needs its length (the width is at least 64).
+    const std::int64_t ends = CountBits(m.cr);
+    if (ends > 0) {
+      const int first = __builtin_ctzll(m.cr), last = 63 - __builtin_clzll(m.cr);
+      if (base + static_cast<std::uint64_t>(first) - start > width) long_lines.Add(line + 1);
+      start = base + static_cast<std::uint64_t>(last) + 1 + (crlf_bits >> last & 1);
+      line += ends;
     }
     const bool cr_last = (m.cr & kLastBit) != 0;
     const std::int64_t alone_here = alone_bits == 0 ? 0 : CountBits(alone_bits);
     alone += alone_here;
-    crlf += line - before - alone_here - (cr_last ? 1 : 0);
+    crlf += ends - alone_here - (cr_last ? 1 : 0);
     if (cr_last) {  // its LF, if any, is in the next block
       start = base + kBlock;
       pending = true;

@@ -238,53 +238,65 @@ class BookCheck {
   }
 
   void CheckChapters() {
-    std::map<std::pair<dev_t, ino_t>, int> seen;  // file -> first chapter naming it
+    std::map<std::pair<dev_t, ino_t>, int> seen;  // file -> the first chapter naming it
     for (std::size_t i = 0; i < names_.size(); ++i) {
-      const int chapter = static_cast<int>(i) + 1;
-      const int line = kLastNameLine + chapter;
-      KeptLine entry = Line(line);
-      std::string name = entry.head.substr(0, kFileNameWidth);
-      std::string what = "chapter " + std::to_string(chapter) + " (" + Quoted(names_[i].second.head.substr(0, kNameWidth)) + ")";
-      if (name.empty()) {
-        findings_.Error(label_, line, what + " has no file name, so the reader cannot open it");
-        continue;
-      }
-      if (static_cast<std::size_t>(entry.length) > kFileNameWidth) {
-        findings_.Warning(label_, line, "file name of " + std::to_string(entry.length) +
-                                            " characters will be cut to 12: the reader opens " + Quoted(name));
-      }
-      if (name == "book.cfg") {
-        findings_.Warning(label_, line, what + ": the reader takes \"book.cfg\" for the configuration file and shows nothing");
-        continue;
-      }
-      if (LeavesDirectory(name)) {
-        findings_.Warning(label_, line, what + ": " + Quoted(name) +
-                                            " lies outside the book's directory: a book from elsewhere could show and "
-                                            "print any file the reader can read");
-      }
-      std::string exact = InDir(name);
-      std::string path = ResolveFileName(exact);
+      std::string path = ChapterFile(static_cast<int>(i) + 1);
+      if (path.empty()) continue;
       struct stat st;
-      if (::stat(path.c_str(), &st) != 0) {
-        findings_.Error(label_, line, what + ": no file " + Quoted(name));
-        continue;
-      }
-      if (path != exact) {
-        findings_.Warning(label_, line, what + ": " + Quoted(name) + " is found only by the case-insensitive fallback, as " +
-                                            Quoted(Label(path)));
-      }
-      if (!S_ISREG(st.st_mode)) {
-        findings_.Error(label_, line, what + ": " + Quoted(name) + " is not a regular file");
-        continue;
-      }
+      if (::stat(path.c_str(), &st) != 0) continue;  // gone since it was found
+      const int chapter = static_cast<int>(i) + 1;
       auto [first, fresh] = seen.emplace(std::make_pair(st.st_dev, st.st_ino), chapter);
       if (!fresh) {
-        findings_.Warning(label_, line, "chapters " + std::to_string(first->second) + " and " + std::to_string(chapter) +
-                                            " name the same file " + Quoted(Label(path)));
+        findings_.Warning(label_, kLastNameLine + chapter,
+                          "chapters " + std::to_string(first->second) + " and " + std::to_string(chapter) +
+                              " name the same file " + Quoted(Label(path)));
         continue;
       }
       CheckChapterText(path);
     }
+  }
+
+  // The regular file that chapter `chapter` opens, with the findings about
+  // its name in BOOK.CFG; "" when there is none to read.
+  std::string ChapterFile(int chapter) {
+    const int line = kLastNameLine + chapter;
+    KeptLine entry = Line(line);
+    std::string name = entry.head.substr(0, kFileNameWidth);
+    std::string what = "chapter " + std::to_string(chapter) + " (" +
+                       Quoted(names_[chapter - 1].second.head.substr(0, kNameWidth)) + ")";
+    if (name.empty()) {
+      findings_.Error(label_, line, what + " has no file name, so the reader cannot open it");
+      return "";
+    }
+    if (static_cast<std::size_t>(entry.length) > kFileNameWidth) {
+      findings_.Warning(label_, line, "file name of " + std::to_string(entry.length) +
+                                          " characters will be cut to 12: the reader opens " + Quoted(name));
+    }
+    if (name == "book.cfg") {
+      findings_.Warning(label_, line, what + ": the reader takes \"book.cfg\" for the configuration file and shows nothing");
+      return "";
+    }
+    if (LeavesDirectory(name)) {
+      findings_.Warning(label_, line, what + ": " + Quoted(name) +
+                                          " lies outside the book's directory: a book from elsewhere could show and "
+                                          "print any file the reader can read");
+    }
+    std::string exact = InDir(name);
+    std::string path = ResolveFileName(exact);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      findings_.Error(label_, line, what + ": no file " + Quoted(name));
+      return "";
+    }
+    if (path != exact) {
+      findings_.Warning(label_, line, what + ": " + Quoted(name) + " is found only by the case-insensitive fallback, as " +
+                                          Quoted(Label(path)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      findings_.Error(label_, line, what + ": " + Quoted(name) + " is not a regular file");
+      return "";
+    }
+    return path;
   }
 
   void CheckChapterText(const std::string& path) {

@@ -13,6 +13,8 @@
 
 namespace ph::booktools {
 
+struct ByteMasks;
+
 // A count and the line where it was first met (lines counted from 1).
 struct Tally {
   std::int64_t count = 0;
@@ -49,17 +51,10 @@ class ReaderScan {
   bool text_after_ctrl_z = false;
   std::vector<KeptLine> kept;
 
-  // Bit i of each mask stands for byte i of a block of 64.
-  struct Masks {
-    std::uint64_t cr = 0, lf = 0;
-    std::uint64_t high = 0;  // bytes above 127
-    std::uint64_t lead = 0;  // bytes from 0xC0 up: those that may start UTF-8 sequences
-    std::uint64_t odd = 0;   // tabs and Ctrl-Z
-  };
 
  private:
   std::size_t RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks);
-  std::size_t Block(const unsigned char* p, std::size_t i, const Masks& m);
+  std::size_t Block(const unsigned char* p, std::size_t i, const ByteMasks& m);
   void Step(unsigned char c, std::uint64_t pos);
   void EndLineAt(std::uint64_t cr_pos);
   void NoteLength(std::uint64_t length);
@@ -82,7 +77,7 @@ class ReaderScan {
   std::uint64_t expected_at_ = 0;
   unsigned char next_low_ = 0x80, next_high_ = 0xBF;
   std::array<char, 4> sequence_{};
-  std::unique_ptr<Masks[]> masks_;  // per block of 64 bytes, made a batch at a time
+  std::unique_ptr<ByteMasks[]> masks_;  // per block of 64 bytes, made a batch at a time
 };
 
 }  // namespace ph::booktools

@@ -73,9 +73,14 @@ TEST(ReaderScan, FastAndByteByBytePathsAgree) {
   auto tally = [](const Tally& t) { return std::make_pair(t.count, t.first_line); };
   for (int i = 0; i < 60; ++i) {
     std::string text = RandomText(random, 1000 + random() % 200000);
-    if (i % 3 == 0) {  // plain text blocks, where only line ends are walked
-      for (char& c : text)
-        if (c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 0x80 || c == '\x1a') c = 'q';
+    if (i % 3 != 2) {
+      // Blocks that the fast loop takes: no tab, Ctrl-Z or lone LF; plain
+      // ASCII, or code page text whose bytes above 127 cannot be UTF-8.
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        auto c = static_cast<unsigned char>(text[k]);
+        bool lone_lf = c == '\n' && (k == 0 || text[k - 1] != '\r');
+        if (c == '\t' || c == 26 || lone_lf || (i % 3 == 0 && c >= 0x80) || c >= 0xC0) text[k] = 'q';
+      }
       if (i % 2 == 0) text.insert(text.size() / 2, "\rx\r\n");
     }
     ReaderScan slow(kKeepAll, 80), fast(0, 80);

@@ -10,7 +10,7 @@ namespace {
 constexpr unsigned char kCR = 13, kLF = 10, kTab = 9, kCtrlZ = 26;
 constexpr std::size_t kBlock = kMaskBlock;
 
-constexpr std::size_t kMaskBatch = 1024;  // blocks whose masks are made in one go
+constexpr std::size_t kMaskBatch = 256;  // blocks whose masks are made in one go: they stay in the cache
 
 }  // namespace
 
@@ -48,6 +48,8 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
   std::uint64_t start = line_start_;
   const std::uint64_t width = width_;
   bool pending = pending_cr_;
+  // What the byte-by-byte path may change, kept here between its calls.
+  bool crlf_seen = crlf_ends.count > 0, alone_seen = cr_ends.count > 0, in_sequence = needed_ > 0;
   auto store = [&] {
     lines = line;
     line_start_ = start;
@@ -68,15 +70,18 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
     const bool lf_first = (m.lf & 1) != 0;
     const bool simple =
         (width >= kBlock) & (m.odd == 0) & (m.lf == (m.lf & (m.cr << 1 | carry))) & (!pending | (start == base)) &
-        (((crlf_bits == 0) & !(pending & lf_first)) | (crlf_ends.count + crlf > 0)) &
-        (((alone_bits == 0) & !(pending & !lf_first)) | (cr_ends.count + alone > 0)) &
-        ((m.high == 0) | ((needed_ == 0) & ((m.lead & ((m.high & ~m.lead) >> 1 | kLastBit)) == 0)));
+        (((crlf_bits == 0) & !(pending & lf_first)) | crlf_seen) &
+        (((alone_bits == 0) & !(pending & !lf_first)) | alone_seen) &
+        ((m.high == 0) | (!in_sequence & ((m.lead & ((m.high & ~m.lead) >> 1 | kLastBit)) == 0)));
     if (!simple) {
       store();
       i = Block(p, i, m);
       line = lines;
       start = line_start_;
       pending = pending_cr_;
+      crlf_seen = crlf_ends.count > 0;
+      alone_seen = cr_ends.count > 0;
+      in_sequence = needed_ > 0;
       if (ended_) return i;
       continue;
     }
@@ -86,6 +91,8 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
       alone += !lf_first;
       start = base + lf_first;
     }
+    crlf_seen |= crlf_bits != 0;
+    alone_seen |= alone_bits != 0;
     // Only the first line that ends here can be longer than the 64 bytes of a
     // block, so only it needs its length (the width is at least 64).
     const std::int64_t ends = CountBits(m.cr);

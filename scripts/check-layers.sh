@@ -29,7 +29,7 @@ is_device_source() {
 # The layer a file belongs to.
 layer_of_file() {
   case $1 in
-    src/main.cpp | tests/fuzz/* | tests/e2e/* | bench/*) echo main ;;
+    src/main.cpp | src/cli_options.* | tests/fuzz/* | tests/e2e/* | bench/*) echo main ;;
     src/platform/* | tests/platform/*) echo platform ;;
     tests/devices/*) echo toolkit ;;  # the cues are played through the toolkit
     tests/support/program_rig.h) echo shell ;;

@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "booktools/cli.h"
+
 namespace ph {
 
-const char* const kUsage = "usage: pagehaven [DIR] | --help | --version";
+const char* const kUsage = "usage: pagehaven [DIR] | --make-book DIR [OPTION]... FILE... | --check [DIR] | --help | --version";
 
 namespace {
 
@@ -38,8 +40,9 @@ void PrintHelp(std::FILE* out) {
                "the chapter menu leaves.\n\n"
                "  -h, --help     show this help and exit\n"
                "  -V, --version  show the version and exit\n\n"
+               "%s\n"
                "See pagehaven(1) for the keys, the mouse and the book format.\n",
-               PAGEHAVEN_VERSION, kUsage);
+               PAGEHAVEN_VERSION, kUsage, booktools::kHelp);
 }
 
 void PrintVersion(std::FILE* out) { std::fprintf(out, "pagehaven %s\n", PAGEHAVEN_VERSION); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "booktools/cli.h"
 #include "cli_options.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
@@ -13,6 +14,7 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
+  if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
   const ph::CommandLine command = ph::ParseCommandLine(argc, argv);
   switch (command.action) {
     case ph::CommandLine::Action::kHelp:

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/break_check.h"
 #include "platform/mouse_driver.h"
 #include "platform/pstring.h"
 
@@ -67,9 +68,12 @@ class ConsoleBackend {
   virtual bool Monochrome() const = 0;
 };
 
-class Console {
+class Console : public BreakCheck {
  public:
   explicit Console(ConsoleBackend& backend);
+
+  // Ctrl-Break between the steps of long work (see BreakCheck).
+  void StopIfBreakRequested() override { CheckBreak(); }
 
   // The text window, 1-based inclusive corners; ignored when invalid.
   void SetTextWindow(int left, int top, int right, int bottom);

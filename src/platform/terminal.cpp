@@ -14,12 +14,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/speaker.h"
 #include "platform/terminal_cells.h"
 #include "platform/terminal_curses.h"
+#include "platform/terminal_input_decoder.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
 
@@ -107,8 +109,14 @@ class CursesTerminal final : public TerminalBackend {
   void Resize();
 
   // Input.
+  struct Input {
+    wint_t value = 0;
+    bool key_code = false;  // a curses key code, else a character
+  };
   bool ReadAvailable(Console& console);
-  void Deliver(Console& console, int kind, wint_t value);
+  bool NextInput(int timeout_ms, Input& input);
+  void Deliver(Console& console, const Input& input);
+  void DeliverEscape(Console& console);
   void DeliverKeyCode(Console& console, int code);
   void DeliverMouse(Console& console);
   void WaitForTerminal(int timeout_ms);
@@ -126,6 +134,7 @@ class CursesTerminal final : public TerminalBackend {
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
   std::uint64_t shown_generation_ = 0;
+  std::deque<Input> unread_;  // characters after an Esc that the decoding left over
   Speaker speaker_;
 };
 
@@ -308,40 +317,68 @@ void CursesTerminal::WaitForTerminal(int timeout_ms) {
 // (key or mouse report) came.
 bool CursesTerminal::ReadAvailable(Console& console) {
   bool arrived = false;
-  wtimeout(stdscr, 0);
-  wint_t value = 0;
-  int kind;
-  while ((kind = wget_wch(stdscr, &value)) != ERR) {
+  Input input;
+  while (NextInput(0, input)) {
     arrived = true;
-    Deliver(console, kind, value);
+    Deliver(console, input);
   }
   return arrived;
 }
 
-void CursesTerminal::Deliver(Console& console, int kind, wint_t value) {
-  // Esc directly followed by a letter or digit is an Alt key; otherwise the
-  // Esc is a key of its own and what followed is delivered after it.
-  while (kind == OK && value == 27) {
-    wint_t next = 0;
-    wtimeout(stdscr, kAltFollowMs);
-    int next_kind = wget_wch(stdscr, &next);
-    wtimeout(stdscr, 0);
-    if (next_kind == OK) {
-      if (auto alt = terminal_keys::AltOf(static_cast<char32_t>(next))) {
-        console.QueueKey(*alt);
-        return;
-      }
-    }
-    console.QueueKey(KeyEvent::Char(27));
-    if (next_kind == ERR) return;
-    kind = next_kind;
-    value = next;
+// The next character or key code: one put back by the escape decoding
+// first, then what curses has, waiting up to `timeout_ms` for it.
+bool CursesTerminal::NextInput(int timeout_ms, Input& input) {
+  if (!unread_.empty()) {
+    input = unread_.front();
+    unread_.pop_front();
+    return true;
   }
-  if (kind == KEY_CODE_YES) {
-    DeliverKeyCode(console, static_cast<int>(value));
-  } else if (auto key = terminal_keys::FromCharacter(static_cast<char32_t>(value))) {
+  wtimeout(stdscr, timeout_ms);
+  int kind = wget_wch(stdscr, &input.value);
+  wtimeout(stdscr, 0);
+  input.key_code = kind == KEY_CODE_YES;
+  return kind != ERR;
+}
+
+void CursesTerminal::Deliver(Console& console, const Input& input) {
+  if (input.key_code) {
+    DeliverKeyCode(console, static_cast<int>(input.value));
+  } else if (input.value == 27) {
+    DeliverEscape(console);
+  } else if (auto key = terminal_keys::FromCharacter(static_cast<char32_t>(input.value))) {
     console.QueueKey(*key);
   }
+}
+
+// An Esc that curses did not turn into a key: a key sequence its terminal
+// description lacks, Alt+key, another sequence or the Esc key. The
+// characters after it are gathered while they come within the delays; what
+// the decoding leaves over is read again as keys of their own.
+void CursesTerminal::DeliverEscape(Console& console) {
+  using terminal_input::Decoded;
+  std::u32string sequence(1, U'\033');
+  Decoded decoded;
+  Input next;
+  bool ended_by_other = false;
+  for (;;) {
+    decoded = terminal_input::DecodeEscape(sequence, true);
+    if (decoded.kind != Decoded::Kind::kNeedMore) break;
+    int wait_ms = sequence.size() == 1 ? kAltFollowMs : kEscapeDelayMs;
+    if (!NextInput(wait_ms, next)) {
+      decoded = terminal_input::DecodeEscape(sequence, false);
+      break;
+    }
+    if (next.key_code) {  // a key curses decoded ends what came before it
+      decoded = terminal_input::DecodeEscape(sequence, false);
+      ended_by_other = true;
+      break;
+    }
+    sequence += static_cast<char32_t>(next.value);
+  }
+  if (ended_by_other) unread_.push_front(next);
+  for (std::size_t i = sequence.size(); i > decoded.used; --i) unread_.push_front(Input{sequence[i - 1], false});
+  if (decoded.kind == Decoded::Kind::kKey) console.QueueKey(decoded.key);
+  if (decoded.kind == Decoded::Kind::kEscape) console.QueueKey(KeyEvent::Char(27));
 }
 
 void CursesTerminal::DeliverKeyCode(Console& console, int code) {

@@ -40,6 +40,15 @@ constexpr int kAltFollowMs = 5;
 // asks for button tracking.
 constexpr std::string_view kAnyMotionOn = "\033[?1003h";
 constexpr std::string_view kAnyMotionOff = "\033[?1003l";
+// At the end: how long the release of a click that ended the program may
+// take (a human click lasts 80-120 ms, and the closing cue has passed
+// since the press), and how long the terminal may take to answer a status
+// request ("\033[5n": "\033[0n" or "\033[3n").
+constexpr int kReleaseWaitMs = 200;
+constexpr int kStatusWaitMs = 200;
+constexpr std::string_view kStatusRequest = "\033[5n";
+constexpr std::string_view kStatusOk = "\033[0n";
+constexpr std::string_view kStatusBad = "\033[3n";
 // Every mouse mode curses may have turned on, for the crash path.
 constexpr std::string_view kMouseModesOff = "\033[?1003l\033[?1006l\033[?1002l\033[?1000l";
 
@@ -119,6 +128,10 @@ class CursesTerminal final : public TerminalBackend {
   void DeliverEscape(Console& console);
   void DeliverKeyCode(Console& console, int code);
   void DeliverMouse(Console& console);
+  void NoteButtons(mmask_t state);
+  // Leaving.
+  void AwaitRelease();
+  void DiscardPendingInput();
   void WaitForTerminal(int timeout_ms);
 
   SCREEN* screen_;
@@ -134,6 +147,7 @@ class CursesTerminal final : public TerminalBackend {
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
   std::uint64_t shown_generation_ = 0;
+  mmask_t buttons_down_ = 0;  // BUTTON1_PRESSED / BUTTON3_PRESSED of presses not yet released
   std::deque<Input> unread_;  // characters after an Esc that the decoding left over
   Speaker speaker_;
 };
@@ -172,15 +186,56 @@ std::string CursesTerminal::CrashResetText() const {
   return text;
 }
 
+// Nothing the terminal sent to the program may reach whatever reads the
+// terminal next (the shell would run it): the release of a click that ended
+// the program is taken first, then tracking is turned off and what is still
+// on its way is read and dropped.
 void CursesTerminal::Close() {
   if (closed_) return;
   closed_ = true;
   speaker_.ToneOff();
+  if (!input_lost_) AwaitRelease();
   if (any_motion_sent_) WriteAll(out_fd_, kAnyMotionOff);
+  if (has_mouse_) mousemask(0, nullptr);
+  if (!input_lost_) DiscardPendingInput();
   curs_set(1);
   endwin();
   delscreen(screen_);
   terminal_signals::Disarm();
+}
+
+void CursesTerminal::AwaitRelease() {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
+  Input input;
+  while (buttons_down_ != 0 && !terminal_signals::BreakRequested()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !NextInput(static_cast<int>(left), input)) return;
+    if (!input.key_code || static_cast<int>(input.value) != KEY_MOUSE) continue;
+    MEVENT event{};
+    if (getmouse(&event) == OK) NoteButtons(event.bstate);
+  }
+}
+
+// Asks the terminal for its status and drops everything it sends before the
+// answer: reports it sent before tracking went off are then all in. A
+// terminal that does not answer in time still has its input dropped.
+void CursesTerminal::DiscardPendingInput() {
+  WriteAll(out_fd_, kStatusRequest);
+  flushinp();
+  unread_.clear();
+  std::string received;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStatusWaitMs);
+  while (received.find(kStatusOk) == std::string::npos && received.find(kStatusBad) == std::string::npos) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd input{in_fd_, POLLIN, 0};
+    if (left <= 0 || ::poll(&input, 1, static_cast<int>(left)) <= 0 || !(input.revents & POLLIN)) break;
+    char bytes[256];
+    ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
+    if (n <= 0) break;
+    received.append(bytes, static_cast<std::size_t>(n));
+    if (received.size() > 4096) received.erase(0, received.size() - 16);
+  }
+  ::tcflush(in_fd_, TCIFLUSH);
 }
 
 // ---- Output ---------------------------------------------------------------
@@ -391,12 +446,23 @@ void CursesTerminal::DeliverKeyCode(Console& console, int code) {
   // handled from the signal.
 }
 
+void CursesTerminal::NoteButtons(mmask_t state) {
+  if (state & (BUTTON1_PRESSED | BUTTON3_PRESSED)) buttons_down_ |= state & (BUTTON1_PRESSED | BUTTON3_PRESSED);
+  if (state & BUTTON1_RELEASED) buttons_down_ &= ~static_cast<mmask_t>(BUTTON1_PRESSED);
+  if (state & BUTTON3_RELEASED) buttons_down_ &= ~static_cast<mmask_t>(BUTTON3_PRESSED);
+}
+
 void CursesTerminal::DeliverMouse(Console& console) {
   MEVENT event{};
   if (getmouse(&event) != OK) return;
+  NoteButtons(event.bstate);
   MouseDriver& mouse = console.Mouse();
   if (event.bstate & REPORT_MOUSE_POSITION) mouse.ReportPosition(event.x, event.y);
-  if (event.bstate & BUTTON1_PRESSED) mouse.ReportButton(false, true);
+  // A press and release that curses took for one click are both passed on.
+  if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) mouse.ReportButton(false, true);
+  if (event.bstate & BUTTON1_CLICKED) mouse.ReportButton(false, false);
+  if (event.bstate & BUTTON3_CLICKED) mouse.ReportButton(true, true);
+  if (event.bstate & BUTTON3_CLICKED) mouse.ReportButton(true, false);
   if (event.bstate & BUTTON1_RELEASED) mouse.ReportButton(false, false);
   if (event.bstate & BUTTON3_PRESSED) mouse.ReportButton(true, true);
   if (event.bstate & BUTTON3_RELEASED) mouse.ReportButton(true, false);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -128,6 +129,7 @@ class CursesTerminal final : public TerminalBackend {
   void DeliverEscape(Console& console);
   void DeliverKeyCode(Console& console, int code);
   void DeliverMouse(Console& console);
+  static std::optional<KeyEvent> KeyOfBoundSequence(int code);
   void NoteButtons(mmask_t state);
   // Leaving.
   void AwaitRelease();
@@ -441,9 +443,25 @@ void CursesTerminal::DeliverKeyCode(Console& console, int code) {
     DeliverMouse(console);
   } else if (auto key = terminal_keys::FromKeyCode(code)) {
     console.QueueKey(*key);
+  } else if (auto bound = KeyOfBoundSequence(code)) {
+    console.QueueKey(*bound);
   }
   // KEY_RESIZE and keys without a PC equivalent are dropped; resizes are
   // handled from the signal.
+}
+
+// A key curses knows by a code of its own (a modified cursor key such as
+// Ctrl+Page Down under TERM=xterm) is what its sequence decodes to, so that
+// it reads the same whether or not the terminal description names it.
+std::optional<KeyEvent> CursesTerminal::KeyOfBoundSequence(int code) {
+  char* bound = keybound(code, 0);
+  if (bound == nullptr) return std::nullopt;
+  std::u32string sequence;
+  for (const char* p = bound; *p != '\0'; ++p) sequence += static_cast<char32_t>(static_cast<unsigned char>(*p));
+  std::free(bound);
+  terminal_input::Decoded decoded = terminal_input::DecodeEscape(sequence, false);
+  if (decoded.kind != terminal_input::Decoded::Kind::kKey || decoded.used != sequence.size()) return std::nullopt;
+  return decoded.key;
 }
 
 void CursesTerminal::NoteButtons(mmask_t state) {

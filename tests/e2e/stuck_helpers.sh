@@ -81,7 +81,9 @@ stuck_sigterm_ends() {
   ph_wait_exit || ph_fail "$name: no exit status"
   [[ $PH_STATUS == 255 ]] || ph_fail "$name: exit status $PH_STATUS after SIGTERM, not 255"
   stuck_terminal_restored "$name"
-  ph_capture_all | grep -qx '\^C' || ph_fail "$name: no ^C line"
+  # A terminal without an alternate screen (vt100) has the page still on
+  # it: "^C" then starts the bottom line.
+  ph_capture_all | grep -q '^\^C' || ph_fail "$name: no ^C line"
 }
 
 stuck_terminal_restored() {

@@ -10,6 +10,9 @@ class BreakCheck {
   // Ends the program the Ctrl-Break way (throws ProgramExit) when a break
   // was requested; returns otherwise.
   virtual void StopIfBreakRequested() = 0;
+  // Whether a break was requested, for work that cannot stop by throwing
+  // (a callback from a C library): it gives up and lets its caller stop.
+  virtual bool BreakPending() = 0;
 
  protected:
   ~BreakCheck() = default;

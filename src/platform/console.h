@@ -74,6 +74,7 @@ class Console : public BreakCheck {
 
   // Ctrl-Break between the steps of long work (see BreakCheck).
   void StopIfBreakRequested() override { CheckBreak(); }
+  bool BreakPending() override { return backend_.BreakRequested(); }
 
   // The text window, 1-based inclusive corners; ignored when invalid.
   void SetTextWindow(int left, int top, int right, int bottom);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -143,7 +144,7 @@ class CursesTerminal final : public TerminalBackend {
   CellPainter painter_;
   bool has_mouse_ = false;
   bool closed_ = false;
-  bool input_lost_ = false;
+  std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
   bool any_motion_sent_ = false;
   bool too_small_ = false;
   bool redraw_all_ = true;

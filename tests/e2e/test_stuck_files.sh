@@ -116,6 +116,35 @@ enter_chapter_cut() {
   done
 }
 
+# Printing to a spooler that takes the connection and never answers: the
+# wait on it (up to about 4 s) answers a break too.
+SILENT_PID=""
+start_silent_spooler() {
+  [[ -n $SILENT_PID ]] && return
+  perl -MIO::Socket::UNIX -e '
+    my $s = IO::Socket::UNIX->new(Local => $ARGV[0], Listen => 5) or die "listen: $!";
+    my @held; while (my $c = $s->accept) { push @held, $c }' "$PH_WORK/silent.sock" &
+  SILENT_PID=$!
+  ph_wait_for test -S "$PH_WORK/silent.sock" || ph_fail "the silent spooler did not start"
+  export CUPS_SERVER=$PH_WORK/silent.sock HOME=$PH_WORK
+  unset PRINTER LPDEST
+}
+stop_silent_spooler() { [[ -n $SILENT_PID ]] && kill "$SILENT_PID" 2>/dev/null && wait "$SILENT_PID" 2>/dev/null; }
+trap 'stop_silent_spooler; ph_cleanup' EXIT
+
+make_print_silent() {
+  short_chapter "$1"
+  start_silent_spooler
+}
+enter_print_silent() {
+  stuck_open_first_chapter "short line 1"
+  ph_keys p
+  ph_wait_text "Do you want a paper copy?" || ph_fail "print_silent: no print question"
+  ph_keys y
+  sleep 0.5  # well inside the wait on the spooler; the screen is not redrawn meanwhile
+  ph_lacks_text "Printing failed" || ph_fail "print_silent: the spooler wait ended early"
+}
+
 # name | live (still running once in its state)
 cases=(
   "config_zero|"
@@ -124,6 +153,7 @@ cases=(
   "chapter_fifo|live"
   "chapter_zero|live"
   "chapter_cut|live"
+  "print_silent|live"
 )
 
 for entry in "${cases[@]}"; do

@@ -117,8 +117,12 @@ TEST_P(DecodeEscapeTable, DecodesAsATerminalMeansIt) {
   const Case& c = GetParam();
   Decoded d = DecodeEscape(c.input, c.more_may_come);
   EXPECT_EQ(d.kind, c.kind);
-  if (c.kind == Kind::kKey) EXPECT_EQ(d.key, c.key);
-  if (c.kind != Kind::kNeedMore) EXPECT_EQ(d.used, c.used);
+  if (c.kind == Kind::kKey) {
+    EXPECT_EQ(d.key, c.key);
+  }
+  if (c.kind != Kind::kNeedMore) {
+    EXPECT_EQ(d.used, c.used);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, DecodeEscapeTable, ::testing::ValuesIn(kCases),

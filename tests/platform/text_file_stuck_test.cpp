@@ -33,6 +33,7 @@ class CountingBreak : public BreakCheck {
   void StopIfBreakRequested() override {
     if (++asked_ > allowed_) throw ProgramExit{255, "^C\n"};
   }
+  bool BreakPending() override { return asked_ >= allowed_; }
   int Asked() const { return asked_; }
 
  private:
@@ -190,8 +191,9 @@ void CountSignal(int) { signals_caught = signals_caught + 1; }
 class BreakOnSignal : public BreakCheck {
  public:
   void StopIfBreakRequested() override {
-    if (signals_caught >= 2) throw ProgramExit{255, "^C\n"};
+    if (BreakPending()) throw ProgramExit{255, "^C\n"};
   }
+  bool BreakPending() override { return signals_caught >= 2; }
 };
 
 TEST(TextFileBreak, ABlockedReadEndsAtABreakSignal) {

@@ -76,8 +76,9 @@ class CutChapter : public ::testing::Test {
       ASSERT_LE(file_line, static_cast<std::int64_t>(kept_.size() + 1)) << slot;
       const std::string text = v.ChapterLines[slot].Str();
       ASSERT_FALSE(text.empty()) << "blank row for slot " << slot;
-      if (file_line <= static_cast<std::int64_t>(kept_.size()))
+      if (file_line <= static_cast<std::int64_t>(kept_.size())) {
         EXPECT_EQ(text, kept_[static_cast<std::size_t>(file_line - 1)]);
+      }
     }
   }
 

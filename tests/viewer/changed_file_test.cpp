@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/captured_printer.h"
+#include "support/headless.h"
 #include "support/test_support.h"
 #include "viewer/viewer.h"
 

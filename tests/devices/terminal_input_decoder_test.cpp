@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace ph::terminal_input {
@@ -110,6 +111,8 @@ const Case kCases[] = {
     {"esc_non_ascii", U"\033\u00e9", true, Kind::kEscape, {}, 1},
     {"csi_cut_by_control", U"\033[1\r", true, Kind::kDrop, {}, 3},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class DecodeEscapeTable : public ::testing::TestWithParam<Case> {};
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,8 @@ std::string MakeDirectory(const TempDir& dir) {
   dir.Write("sub/x", "");
   return dir.File("sub");
 }
+
+void PrintTo(const NotAFile& c, std::ostream* out) { *out << c.name; }
 
 class NotARegularFile : public ::testing::TestWithParam<NotAFile> {};
 

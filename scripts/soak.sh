@@ -143,7 +143,18 @@ while ((SECONDS < deadline)); do
   sleep "0.0$((RANDOM % 6))"
   ((SECONDS - last_check >= 2)) && check_hang
 done
+# The pane closed: the program must end by itself (its leak check runs then).
+last_pid=$(pane_pid)
 tmuxc kill-server >/dev/null 2>&1
+for ((i = 0; i < 30; i++)); do
+  [[ -z $last_pid ]] || ! kill -0 "$last_pid" 2>/dev/null && break
+  sleep 0.1
+done
+if [[ -n $last_pid ]] && kill -0 "$last_pid" 2>/dev/null; then
+  hangs=$((hangs + 1))
+  echo "soak: the program outlived its closed pane" >&2
+  kill -KILL "$last_pid" 2>/dev/null
+fi
 sleep 1
 
 findings=$(cat "$logs"/asan.* "$logs"/ubsan.* 2>/dev/null | grep -c "ERROR: \|runtime error:")

@@ -478,10 +478,13 @@ void CursesTerminal::DeliverMouse(Console& console) {
   MouseDriver& mouse = console.Mouse();
   if (event.bstate & REPORT_MOUSE_POSITION) mouse.ReportPosition(event.x, event.y);
   // A press and release that curses took for one click are both passed on.
-  if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) mouse.ReportButton(false, true);
-  if (event.bstate & BUTTON1_CLICKED) mouse.ReportButton(false, false);
-  if (event.bstate & BUTTON3_CLICKED) mouse.ReportButton(true, true);
-  if (event.bstate & BUTTON3_CLICKED) mouse.ReportButton(true, false);
+  for (bool right : {false, true}) {
+    if (event.bstate & (right ? BUTTON3_CLICKED : BUTTON1_CLICKED)) {
+      mouse.ReportButton(right, true);
+      mouse.ReportButton(right, false);
+    }
+  }
+  if (event.bstate & BUTTON1_PRESSED) mouse.ReportButton(false, true);
   if (event.bstate & BUTTON1_RELEASED) mouse.ReportButton(false, false);
   if (event.bstate & BUTTON3_PRESSED) mouse.ReportButton(true, true);
   if (event.bstate & BUTTON3_RELEASED) mouse.ReportButton(true, false);

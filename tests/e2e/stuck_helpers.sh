@@ -63,7 +63,7 @@ stuck_gone() {
 stuck_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Sends SIGTERM to the running program and checks the Ctrl-Break end: gone
-# within 1 s, exit status 255, "^C" on a line of its own, the terminal's
+# within 1 s, exit status 255, "^C" at the start of a line, the terminal's
 # flags as before (the run must have been started with -s "$PH_WORK/stty").
 stuck_sigterm_ends() {
   local name=$1 pid start waited
@@ -75,8 +75,11 @@ stuck_sigterm_ends() {
     sleep 0.01
   done
   waited=$(($(stuck_now_ms) - start))
-  echo "$name: SIGTERM honoured after $waited ms"
-  stuck_gone "$pid" || { ph_fail "$name: still running 5 s after SIGTERM"; kill -KILL $pid; }
+  if ! stuck_gone "$pid"; then
+    kill -KILL "$pid"  # nothing else ends it, and nothing may be left behind
+    ph_fail "$name: still running 5 s after SIGTERM"
+  fi
+  echo "$name: ended $waited ms after SIGTERM"
   ((waited <= 1000)) || ph_fail "$name: SIGTERM took $waited ms"
   ph_wait_exit || ph_fail "$name: no exit status"
   [[ $PH_STATUS == 255 ]] || ph_fail "$name: exit status $PH_STATUS after SIGTERM, not 255"

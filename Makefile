@@ -7,7 +7,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan bench install uninstall package screenshots clean
+SOAK_MINUTES ?= 10
+SOAK_SEED ?=
+
+.PHONY: all deps configure build run test test-asan bench soak install uninstall package screenshots clean
 
 all: build
 
@@ -33,6 +36,12 @@ test-asan: deps
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# A seeded random-key run of the sanitizer build for SOAK_MINUTES; not part of `make test`.
+soak: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPAGEHAVEN_SANITIZE=ON -DPAGEHAVEN_E2E=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target pagehaven -- --no-print-directory
+	bash scripts/soak.sh -m $(SOAK_MINUTES) -b $(ASAN_BUILD) $(if $(SOAK_SEED),-s $(SOAK_SEED))
 
 install: build
 	@scripts/install.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"

@@ -12,6 +12,7 @@ packages=(
   tmux procps                                 # end-to-end tests (ps)
   mandoc                                      # the manual page's lint test
   dpkg-dev file                               # the package: dpkg-shlibdeps, and file, which CPack runs
+  xvfb xterm xdotool xfonts-base              # end-to-end tests in a real xterm
 )
 (($# == 0)) || packages=("$@")
 

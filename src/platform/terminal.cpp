@@ -22,6 +22,7 @@
 #include "platform/terminal_curses.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
+#include "platform/terminal_update.h"
 
 namespace ph {
 namespace {
@@ -99,9 +100,8 @@ class CursesTerminal final : public TerminalBackend {
 
   // Output.
   void Present(const Console& console);
-  void DrawCells(const ScreenMemory& memory);
   void DrawTooSmallNotice();
-  void PlaceCursor(const Console& console);
+  bool PlaceCursor(const Console& console);
   void ShowCursor(bool visible);
   void HandleSignals();
   void Resize();
@@ -118,6 +118,7 @@ class CursesTerminal final : public TerminalBackend {
   int out_fd_;
   int in_fd_;
   CellPainter painter_;
+  ScreenHandover handover_{painter_};
   bool has_mouse_ = false;
   bool closed_ = false;
   bool input_lost_ = false;
@@ -125,6 +126,8 @@ class CursesTerminal final : public TerminalBackend {
   bool too_small_ = false;
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
+  int cursor_row_ = -1;      // where the visible cursor was last shown
+  int cursor_column_ = -1;
   std::uint64_t shown_generation_ = 0;
   Speaker speaker_;
 };
@@ -138,6 +141,10 @@ CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
   if (has_colors()) start_color();
   painter_ = CellPainter(DetectColourDepth(), LocaleIsUtf8());
   painter_.DefinePairs();
+  // Curses would otherwise break every refresh into pieces to look for
+  // typed-ahead input between them, a poll and a write each; a refresh here
+  // is small and is always finished.
+  typeahead(-1);
   SetUpInput();
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   terminal_signals::ArmCrash(out_fd_, saved_modes_, CrashResetText());
@@ -176,37 +183,30 @@ void CursesTerminal::Close() {
 
 // ---- Output ---------------------------------------------------------------
 
+// Refreshes the terminal only when the cells or the cursor changed since the
+// last refresh: a refresh that finds nothing to do still costs curses a
+// look at the whole screen and at the input.
 void CursesTerminal::Present(const Console& console) {
   if (too_small_) {
     if (redraw_all_) DrawTooSmallNotice();
     redraw_all_ = false;
     return;
   }
-  if (redraw_all_ || console.Generation() != shown_generation_) {
-    DrawCells(console.Memory());
+  bool changed = redraw_all_;
+  if (redraw_all_) handover_.Forget();
+  if (changed || console.Generation() != shown_generation_) {
+    changed = handover_.Hand(console.Memory()) || changed;
     shown_generation_ = console.Generation();
     redraw_all_ = false;
   }
-  PlaceCursor(console);
+  changed = PlaceCursor(console) || changed;
+  if (!changed) return;
   wrefresh(stdscr);
   // Sent after curses has written its own mouse set-up: turning button
   // tracking on would turn any-motion tracking off again.
   if (has_mouse_ && !any_motion_sent_) {
     WriteAll(out_fd_, kAnyMotionOn);
     any_motion_sent_ = true;
-  }
-}
-
-void CursesTerminal::DrawCells(const ScreenMemory& memory) {
-  std::array<cchar_t, kScreenColumns> row{};
-  for (int y = 0; y < kScreenRows; ++y) {
-    for (int x = 0; x < kScreenColumns; ++x) {
-      std::size_t at = static_cast<std::size_t>(y * kScreenColumns + x) * 2;
-      painter_.Paint(row[static_cast<std::size_t>(x)], memory[at], memory[at + 1]);
-    }
-    // Writes the row without wrapping or moving the cursor, so the
-    // bottom-right cell can be filled too.
-    mvwadd_wchnstr(stdscr, y, 0, row.data(), kScreenColumns);
   }
 }
 
@@ -220,13 +220,23 @@ void CursesTerminal::DrawTooSmallNotice() {
   wrefresh(stdscr);
 }
 
-void CursesTerminal::PlaceCursor(const Console& console) {
-  bool visible = console.CursorVisible();
-  if (visible) {
-    int column = std::clamp(console.CursorScreenColumn(), 1, kScreenColumns);
-    wmove(stdscr, console.CursorScreenRow() - 1, column - 1);
-  }
+// True when the cursor is to be shown elsewhere than at the last refresh.
+// A hidden cursor is left wherever curses' output ends, which spares a
+// cursor move at every refresh.
+bool CursesTerminal::PlaceCursor(const Console& console) {
+  const bool visible = console.CursorVisible();
+  const bool was_visible = cursor_visible_ == 1;
   ShowCursor(visible);
+  leaveok(stdscr, visible ? FALSE : TRUE);
+  if (!visible) return was_visible;
+  const int row = console.CursorScreenRow() - 1;
+  const int column = std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1;
+  // Handing cells over moves curses' cursor, so it is placed every time.
+  wmove(stdscr, row, column);
+  const bool moved = !was_visible || row != cursor_row_ || column != cursor_column_;
+  cursor_row_ = row;
+  cursor_column_ = column;
+  return moved;
 }
 
 void CursesTerminal::ShowCursor(bool visible) {

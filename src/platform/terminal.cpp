@@ -284,7 +284,7 @@ void CursesTerminal::Pump(Console& console, int timeout_ms) {
   while (!BreakRequested()) {
     if (timeout_ms < 0 ? console.QueuedKeys() > 0 : arrived) return;
     int wait_ms = -1;
-    if (timeout_ms > 0) {
+    if (timeout_ms > 0 && timeout_ms != kUntilInput) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return;
       wait_ms = static_cast<int>(left);

@@ -137,7 +137,10 @@ class TextFile {
     return found ? static_cast<const std::uint8_t*>(found) : limit;
   }
   bool SlowEof();
-  bool Fill();
+  // Reads the next buffer once the current one is used up. Without
+  // `find_ctrl_z` the buffer is not searched for a Ctrl-Z and next_ctrl_z_
+  // says none: the caller finds it itself.
+  bool Fill(bool find_ctrl_z = true);
   void ResetBuffer(std::uint64_t start);
 
   int fd_ = -1;

@@ -34,6 +34,7 @@ constexpr int kEscapeDelayMs = 25;
 // send Alt+key as Esc and the key in one write, so ncurses has usually read
 // it already while it waited the escape delay.
 constexpr int kAltFollowMs = 5;
+constexpr std::chrono::microseconds kKeyTestInterval{1000};
 
 // Motion reports without a button held ("any-motion" tracking); curses only
 // asks for button tracking.
@@ -129,6 +130,7 @@ class CursesTerminal final : public TerminalBackend {
   int cursor_row_ = -1;      // where the visible cursor was last shown
   int cursor_column_ = -1;
   std::uint64_t shown_generation_ = 0;
+  Clock::time_point input_checked_{};  // when the terminal's input was last read
   Speaker speaker_;
 };
 
@@ -278,8 +280,15 @@ void CursesTerminal::Pause(Console& console, int ms) {
 void CursesTerminal::Pump(Console& console, int timeout_ms) {
   HandleSignals();
   Present(console);
+  if (timeout_ms == 0) {
+    // A key test asks the terminal at most once per interval: long scans
+    // test for keys every few hundred lines, and a system call each time
+    // would cost them more than the scanning. A key is then seen at most
+    // that much later, which nobody typing can tell.
+    if (Clock::now() - input_checked_ >= kKeyTestInterval) ReadAvailable(console);
+    return;
+  }
   bool arrived = ReadAvailable(console);
-  if (timeout_ms == 0) return;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!BreakRequested()) {
     if (timeout_ms < 0 ? console.QueuedKeys() > 0 : arrived) return;
@@ -317,6 +326,7 @@ void CursesTerminal::WaitForTerminal(int timeout_ms) {
 // Moves everything the terminal has sent into the console; true if anything
 // (key or mouse report) came.
 bool CursesTerminal::ReadAvailable(Console& console) {
+  input_checked_ = Clock::now();
   bool arrived = false;
   wtimeout(stdscr, 0);
   wint_t value = 0;

@@ -149,7 +149,8 @@ def keycap(name):
 # ---- measures ---------------------------------------------------------------
 
 class Bench:
-    def __init__(self, build, rounds):
+    def __init__(self, build, rounds, root):
+        self.root = root
         self.binary = os.path.abspath(os.path.join(build, "pagehaven"))
         self.rounds = rounds
         curses.setupterm(TERM, sys.stdout.fileno() if sys.stdout.isatty() else os.open(os.devnull, os.O_WRONLY))
@@ -241,9 +242,44 @@ class Bench:
         self.report_absolute("idle in the menu, CPU per 5 s", menu_cpu, max(less_cpu, 0.0005), "s",
                              f"less {less_cpu:.4f} s, viewer {view_cpu:.4f} s")
 
+    FLOOR_PROGRAM = r"""
+#include <poll.h>
+#include <stdio.h>
+#include <time.h>
+static long long cpu() {
+  long long ns = 0;
+  FILE* f = fopen("/proc/self/schedstat", "r");
+  if (f != NULL && fscanf(f, "%lld", &ns) != 1) ns = 0;
+  if (f != NULL) fclose(f);
+  return ns;
+}
+int main() {
+  struct timespec pause = {0, 2000000};
+  struct pollfd input = {0, POLLIN, 0};
+  long long start = cpu();
+  for (int i = 0; i < 500; ++i) {
+    nanosleep(&pause, NULL);
+    poll(&input, 1, 0);
+  }
+  printf("%f\n", (cpu() - start) / 500 / 1000.0);
+  return 0;
+}
+"""
+
+    def sleep_floor_us(self):
+        """CPU of one bare 2 ms sleep and a key test (a poll), the floor of
+        each of autoscroll's waits, in a small program of its own."""
+        program = os.path.join(self.root, "sleep_floor")
+        if not os.path.exists(program):
+            subprocess.run(["c++", "-O2", "-x", "c++", "-", "-o", program], input=self.FLOOR_PROGRAM,
+                           text=True, check=True)
+        out = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True, text=True, check=True)
+        return float(out.stdout)
+
     def autoscroll_rows(self, book, seconds=5.0):
+        down = self.key_costs(self.viewer, "Down", book, 20)
+        floor = self.sleep_floor_us()
         p = self.viewer(book)
-        down_cpu = self.key_costs(self.viewer, "Down", book, 20)[1]
         try:
             os.write(p.fd, b"9")
             w0, c0, b0, t0 = p.wakeups(), p.cpu_ns(), len(p.out), time.monotonic()
@@ -252,13 +288,16 @@ class Bench:
             elapsed = time.monotonic() - t0
             wakes = (p.wakeups() - w0) / elapsed
             cpu = (p.cpu_ns() - c0) / 1e9 / elapsed
-            lines = (len(p.out) - b0) / max(1, self.key_costs_bytes_down)
+            lines = (len(p.out) - b0) / max(1, down[0]) / elapsed
         finally:
             p.close()
-        # Speed 9 moves a line every ten waits of 2 ms: 50 lines a second.
-        self.rows.append(("autoscroll 9, wake-ups per s", f"{wakes:.0f}", "10 waits of 2 ms per line", "", "", ""))
-        self.report("autoscroll 9, CPU per s", cpu * 1e6, lines / elapsed * down_cpu, 1.0, "us",
-                    f"{lines / elapsed:.0f} lines/s x CPU per Down")
+        # Speed 9 waits ten times 2 ms per line: those wake-ups are the
+        # pace itself. The goal: no more than the lines drawn (at the CPU of
+        # a Down each) and the bare cost of the waits.
+        self.rows.append(("autoscroll 9, wake-ups per s", f"{wakes:.0f}",
+                          f"{lines:.0f} lines/s, 10 waits each", "", "", ""))
+        self.report("autoscroll 9, CPU per s", cpu * 1e6, lines * down[1] + wakes * floor, 1.0, "us",
+                    f"lines x {down[1]:.0f} us + waits x {floor:.0f} us")
 
     def startup_rows(self, book):
         ours, theirs = [], []
@@ -331,7 +370,7 @@ def main():
     only = set(args.only.split(","))
     root = tempfile.mkdtemp(prefix="ph-term-bench.")
     try:
-        bench = Bench(args.build, args.rounds)
+        bench = Bench(args.build, args.rounds, root)
         lines80 = make_book(root, "lines80", lambda p: open(p, "wb").write(long_lines(5000)))
         # Bytes of one Down, to count the lines autoscroll draws from its output.
         probe = bench.key_costs(bench.viewer, "Down", lines80, 20)

@@ -1,6 +1,6 @@
 #include "platform/cups_printer.h"
 
-#include "platform/cups_library.h"
+#include "platform/cups_printer_library.h"
 
 #include <string>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/printer.h"
-#include "shell/book.h"
+#include "viewer/book.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
 

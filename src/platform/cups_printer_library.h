@@ -1,4 +1,4 @@
-// libcups, loaded when the reader first prints instead of at start-up:
+// libcups for the printer channel, loaded when the reader first prints instead of at start-up:
 // linking it would load it and some thirty libraries it needs in every run.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "platform/cups_library.h"
+#include "platform/cups_printer_library.h"
 
 #include <dlfcn.h>
 

@@ -8,15 +8,6 @@
 namespace ph::line_count {
 namespace {
 
-// The baseline processor has no popcount instruction; the library's
-// fallback is a call per mask, this is a handful of operations.
-int CountBits(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
-
 std::uint64_t BitsBelow(std::uint64_t single_bit) { return single_bit - 1; }
 
 // The loop shared by the scanners: `masks` gives a whole block's masks,

@@ -187,7 +187,7 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
   // The CRs of one block (bit i: byte pos_ + i), where a mark may fall due:
   // only the CR that completes a mark and the block's last CR are placed.
   auto count_in_block = [&](std::uint64_t ends) {
-    while (ends != 0 && count + std::popcount(ends) >= due) {
+    while (ends != 0 && count + line_count::CountBits(ends) >= due) {
       for (std::int64_t skip = due - count - 1; skip > 0; --skip) ends &= ends - 1;
       end_line_at(pos_ + static_cast<std::size_t>(std::countr_zero(ends)));
       ends &= ends - 1;
@@ -197,7 +197,7 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
       due = next_due();
     }
     if (ends == 0) return;
-    count += std::popcount(ends);
+    count += line_count::CountBits(ends);
     end_line_at(pos_ + 63 - static_cast<std::size_t>(std::countl_zero(ends)));
     mark_follows_line_start = false;
   };

@@ -102,7 +102,7 @@ class CursesTerminal final : public TerminalBackend {
   // Output.
   void Present(const Console& console);
   void DrawTooSmallNotice();
-  bool PlaceCursor(const Console& console);
+  bool PlaceCursor(const Console& console, bool cells_handed);
   void ShowCursor(bool visible);
   void HandleSignals();
   void Resize();
@@ -201,7 +201,7 @@ void CursesTerminal::Present(const Console& console) {
     shown_generation_ = console.Generation();
     redraw_all_ = false;
   }
-  changed = PlaceCursor(console) || changed;
+  changed = PlaceCursor(console, changed) || changed;
   if (!changed) return;
   wrefresh(stdscr);
   // Sent after curses has written its own mouse set-up: turning button
@@ -224,8 +224,9 @@ void CursesTerminal::DrawTooSmallNotice() {
 
 // True when the cursor is to be shown elsewhere than at the last refresh.
 // A hidden cursor is left wherever curses' output ends, which spares a
-// cursor move at every refresh.
-bool CursesTerminal::PlaceCursor(const Console& console) {
+// cursor move at every refresh. `cells_handed`: handing cells over moved
+// curses' cursor, so it is placed again.
+bool CursesTerminal::PlaceCursor(const Console& console, bool cells_handed) {
   const bool visible = console.CursorVisible();
   const bool was_visible = cursor_visible_ == 1;
   ShowCursor(visible);
@@ -233,9 +234,10 @@ bool CursesTerminal::PlaceCursor(const Console& console) {
   if (!visible) return was_visible;
   const int row = console.CursorScreenRow() - 1;
   const int column = std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1;
-  // Handing cells over moves curses' cursor, so it is placed every time.
-  wmove(stdscr, row, column);
   const bool moved = !was_visible || row != cursor_row_ || column != cursor_column_;
+  // Only then: a move, even to the same place, makes curses refresh at its
+  // next look at the input.
+  if (moved || cells_handed) wmove(stdscr, row, column);
   cursor_row_ = row;
   cursor_column_ = column;
   return moved;

@@ -18,7 +18,9 @@ constexpr int kKeptSlots = kWindowSlots - kRefillStep;
 // test answers false then, and every loop that waits for the end would read
 // empty lines forever.
 // Both are inlined into the refills, which call them for every line read.
-[[gnu::always_inline]] inline bool Viewer::TextEnded() { return book_.ChapterText.Eof() || book_.ChapterText.Error() != 0; }
+[[gnu::always_inline]] inline bool Viewer::TextEnded() {
+  return book_.ChapterText.Eof() || book_.ChapterText.Error() != 0;
+}
 
 [[gnu::always_inline]] inline void Viewer::ReadSlot(int slot, std::int64_t file_line) {
   TextFile& file = book_.ChapterText;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "booktools/cli.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
 #include "platform/terminal_session.h"
@@ -24,11 +25,13 @@ void PrintHelp() {
       "give that directory as DIR. Press F1 in a chapter for its keys; Esc in\n"
       "the chapter menu leaves.\n",
       PAGEHAVEN_VERSION, kUsage);
+  std::printf("\n%s", ph::booktools::kHelp);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
   if (argc > 2) {
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;

@@ -97,7 +97,6 @@ int TextFile::Close() {
 void TextFile::ResetBuffer(std::uint64_t start) {
   buffer_start_ = start;
   pos_ = end_ = next_ctrl_z_ = 0;
-  ForgetCarriageReturns();
   physical_end_ = false;
   text_ended_ = false;
 }
@@ -120,7 +119,6 @@ bool TextFile::Fill(bool find_ctrl_z) {
     return false;
   }
   end_ = static_cast<std::size_t>(n);
-  ForgetCarriageReturns();
   next_ctrl_z_ = end_;
   if (find_ctrl_z) {
     const void* z = std::memchr(buffer_.get(), kCtrlZ, end_);

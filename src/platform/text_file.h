@@ -4,7 +4,6 @@
 // rest skipped to its end; a Ctrl-Z (26) ends the text wherever it stands.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,7 +94,7 @@ class TextFile {
     if (error_ == 0 && !text_ended_ && end_ - pos_ > N) {
       const std::uint8_t* start = buffer_.get() + pos_;
       const std::uint8_t* limit = buffer_.get() + next_ctrl_z_;
-      const std::uint8_t* cr = buffer_.get() + NextCarriageReturn(pos_, next_ctrl_z_);
+      const std::uint8_t* cr = FindCarriageReturn(start, limit);
       if (cr < limit && cr + 1 < buffer_.get() + end_) {
         std::size_t length = static_cast<std::size_t>(cr - start);
         if (length > N) length = N;
@@ -122,42 +121,6 @@ class TextFile {
       if (i < length) std::memcpy(dest + N - 16, src + N - 16, 16);
     }
   }
-  // The index of the first CR at or after `from` and before `limit`, or
-  // `limit`. The CRs of 64 bytes are found at once and kept: a chapter's
-  // lines are short, often empty, and the next line's end is then a shift
-  // away.
-  std::size_t NextCarriageReturn(std::size_t from, std::size_t limit) {
-#if defined(__SSE2__)
-    while (end_ - from >= kMaskBytes) {
-      if (from < cr_block_ || from >= cr_block_ + kMaskBytes) {
-        cr_block_ = from;
-        cr_mask_ = CarriageReturnMask(buffer_.get() + from);
-      }
-      const std::uint64_t ahead = cr_mask_ >> (from - cr_block_);
-      if (ahead != 0) return std::min(limit, from + static_cast<std::size_t>(__builtin_ctzll(ahead)));
-      from = cr_block_ + kMaskBytes;
-      if (from >= limit) return limit;
-    }
-#endif
-    if (from >= limit) return limit;
-    return static_cast<std::size_t>(FindCarriageReturn(buffer_.get() + from, buffer_.get() + limit) - buffer_.get());
-  }
-#if defined(__SSE2__)
-  static constexpr std::size_t kMaskBytes = 64;
-  static std::uint64_t CarriageReturnMask(const std::uint8_t* bytes) {
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
-    std::uint64_t mask = 0;
-    for (int part = 3; part >= 0; --part) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-      mask = mask << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
-    }
-    return mask;
-  }
-#endif
-  // The CRs kept are those of the buffer's bytes then; new bytes in the
-  // buffer drop them.
-  void ForgetCarriageReturns() { cr_block_ = SIZE_MAX / 2; }
-
   // Chapter lines are short, so the call overhead of memchr dominates: a
   // 16-byte compare inline finds most line ends in two or three steps.
   static const std::uint8_t* FindCarriageReturn(const std::uint8_t* from, const std::uint8_t* limit) {
@@ -189,8 +152,6 @@ class TextFile {
   std::size_t next_ctrl_z_ = 0;  // index of the first 26 at or after pos_, or end_
   bool physical_end_ = false;
   bool text_ended_ = false;  // a Ctrl-Z was met
-  std::size_t cr_block_ = SIZE_MAX / 2;  // where the 64 bytes of cr_mask_ start
-  std::uint64_t cr_mask_ = 0;             // bit i: a CR at cr_block_ + i
   int error_ = 0;
 };
 

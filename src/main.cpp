@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
 
   return ph::RunOnTerminal([](ph::Console& console) {
     ph::CupsPrinter printer;
+    printer.WatchBreaks(&console);
     auto program = std::make_unique<ph::Program>(console, printer);
     return program->Run();
   });

@@ -10,12 +10,12 @@
 namespace ph {
 
 // The library's functions that the printer channel calls.
-#define PH_CUPS_FUNCTIONS(X)                                                                   \
-  X(httpConnect2) X(httpSetTimeout) X(httpClose) X(httpAssembleURI) X(cupsServer) X(ippPort)   \
-  X(cupsEncryption) X(cupsLastError) X(cupsLastErrorString) X(ippNewRequest) X(ippAddString)    \
-  X(ippDelete) X(cupsUser) X(cupsDoRequest) X(cupsCancelJob2) X(cupsGetNamedDest)              \
-  X(cupsFreeDests) X(cupsAddOption) X(cupsFreeOptions) X(cupsCreateJob) X(cupsStartDocument)   \
-  X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsSetPasswordCB2)
+#define PH_CUPS_FUNCTIONS(X)                                                                 \
+  X(httpConnect2) X(httpSetTimeout) X(httpGetFd) X(httpClose) X(httpAssembleURI) X(cupsServer) \
+  X(ippPort) X(cupsEncryption) X(cupsLastError) X(cupsLastErrorString) X(ippNewRequest)         \
+  X(ippAddString) X(ippDelete) X(cupsUser) X(cupsDoRequest) X(cupsCancelJob2)                   \
+  X(cupsGetNamedDest) X(cupsFreeDests) X(cupsAddOption) X(cupsFreeOptions) X(cupsCreateJob)     \
+  X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) X(cupsSetPasswordCB2)
 
 struct CupsLibrary {
   // The library the Debian package libcups2 installs.

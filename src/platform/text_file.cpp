@@ -53,14 +53,28 @@ TextFile::~TextFile() { Close(); }
 
 int TextFile::Open(std::string_view name, bool regular_only) {
   Close();
-  if (regular_only && name.empty()) return ENOENT;
-  std::string path = ResolveFileName(name);
-  // Non-blocking so that opening a FIFO cannot hang; switched back below.
+  path_.clear();
+  error_ = regular_only && name.empty() ? ENOENT : OpenPath(ResolveFileName(name), regular_only);
+  return error_;
+}
+
+int TextFile::Reopen() {
+  if (path_.empty()) return ENOENT;
+  std::string path = path_;
+  Close();
+  error_ = OpenPath(path, regular_only_);
+  return error_;
+}
+
+// Non-blocking, so that opening a FIFO cannot hang; switched back once the
+// file is known to be one that may be read.
+int TextFile::OpenPath(const std::string& path, bool regular_only) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || (regular_only && !S_ISREG(st.st_mode))) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  int e = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (e == 0 && regular_only && !S_ISREG(st.st_mode)) e = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+  if (e != 0) {
     ::close(fd);
     return e;
   }
@@ -68,19 +82,7 @@ int TextFile::Open(std::string_view name, bool regular_only) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   path_ = path;
-  error_ = 0;
-  ResetBuffer(0);
-  return 0;
-}
-
-int TextFile::Reopen() {
-  if (path_.empty()) return ENOENT;
-  std::string path = path_;
-  Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  fd_ = fd;
-  path_ = path;
+  regular_only_ = regular_only;
   error_ = 0;
   ResetBuffer(0);
   return 0;
@@ -106,6 +108,8 @@ bool TextFile::Fill(bool find_ctrl_z) {
   if (fd_ < 0 || physical_end_ || error_ != 0) return false;
   ssize_t n;
   do {
+    // A break signal interrupts the read; the check then ends the program.
+    if (break_check_ != nullptr) break_check_->StopIfBreakRequested();
     n = ::read(fd_, buffer_.get(), kBufferSize);
   } while (n < 0 && errno == EINTR);
   buffer_start_ += end_;
@@ -235,6 +239,12 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
   if (error_ != 0) return count;
   if (Tell() > line_start && ++count == due) marks.push_back(Tell());  // a last line without a line end
   return count;
+}
+
+bool TextFile::ShrankUnderReader() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) < buffer_start_ + end_;
 }
 
 void TextFile::Seek(std::uint64_t offset) {

@@ -4,6 +4,7 @@
 // rest skipped to its end; a Ctrl-Z (26) ends the text wherever it stands.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/break_check.h"
 #include "platform/pstring.h"
 
 #if defined(__SSE2__)
@@ -35,10 +37,15 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Opens `name` (resolved by ResolveFileName) for reading from its start.
-  // With `regular_only`, anything but a regular file (a directory, a FIFO, a
-  // device) and the empty name are refused. Returns 0 or the errno value.
+  // With `regular_only`, anything but a regular file and the empty name are
+  // refused: a directory with EISDIR, a FIFO, device or socket with
+  // kNotRegularFile. Returns 0 or the errno value, which then also stays
+  // pending as Error(), as a failed read's would.
   int Open(std::string_view name, bool regular_only);
-  // Closes and opens the same file again, at its start. Returns 0 or errno.
+  static constexpr int kNotRegularFile = EINVAL;
+  // Closes and opens the same file again, at its start, with the checks of
+  // the first open. On failure nothing is open and the error is pending: the
+  // text ends there. Returns 0 or errno.
   int Reopen();
   // Closes the file. Returns 0 or the errno value of the close.
   int Close();
@@ -81,10 +88,20 @@ class TextFile {
   std::uint64_t Tell() const { return buffer_start_ + pos_; }
   void Seek(std::uint64_t offset);
 
- private:
+  // True when the file is now shorter than what has been read of it: it was
+  // cut under the reader, and positions noted earlier may lie past its end.
+  bool ShrankUnderReader() const;
+
+  // Every read first asks `check` (nullptr: nobody), and a read interrupted
+  // by a signal is retried only when the check lets it go on.
+  void WatchBreaks(BreakCheck* check) { break_check_ = check; }
+
+  // The bytes of the line rules.
   static constexpr std::uint8_t kCR = 13;
   static constexpr std::uint8_t kLF = 10;
   static constexpr std::uint8_t kCtrlZ = 26;
+
+ private:
 
   // The common case of a chapter line, kept inline because whole chapters
   // are read line by line: the line and its line end lie in the buffer with
@@ -142,9 +159,11 @@ class TextFile {
   // says none: the caller finds it itself.
   bool Fill(bool find_ctrl_z = true);
   void ResetBuffer(std::uint64_t start);
+  int OpenPath(const std::string& path, bool regular_only);
 
   int fd_ = -1;
   std::string path_;
+  bool regular_only_ = false;  // as the file was first opened, for Reopen
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
   std::size_t pos_ = 0;
@@ -153,6 +172,7 @@ class TextFile {
   bool physical_end_ = false;
   bool text_ended_ = false;  // a Ctrl-Z was met
   int error_ = 0;
+  BreakCheck* break_check_ = nullptr;
 };
 
 }  // namespace ph

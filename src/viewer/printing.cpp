@@ -64,7 +64,8 @@ void Viewer::PrintChapter() {
 // when the file or the printer failed; no job is left open then.
 bool Viewer::SendChapterToPrinter(std::string& failure) {
   TextFile chapter;
-  if (int e = chapter.Open(book_.ChapterText.Path(), false); e != 0) {
+  chapter.WatchBreaks(&console_);
+  if (int e = chapter.Open(book_.ChapterText.Path(), true); e != 0) {
     failure = FileProblem("cannot open the chapter file", e);
     return false;
   }

@@ -20,8 +20,11 @@ through CUPS, a help screen and short sound cues through ALSA.
 
 The keyboard and the mouse, its wheel included, work in the menu and the
 viewer. A sample book is installed under /usr/share/doc/pagehaven/examples.")
-# Dependencies from the libraries the program links (dpkg-shlibdeps).
+# Dependencies from the libraries the program links (dpkg-shlibdeps). The
+# CUPS library is loaded only when the reader prints, and without it printing
+# tells that it failed: the package recommends it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

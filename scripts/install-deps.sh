@@ -13,6 +13,7 @@ packages=(
   mandoc                                      # the manual page's lint test
   dpkg-dev file                               # the package: dpkg-shlibdeps, and file, which CPack runs
   xvfb xterm xdotool xfonts-base              # end-to-end tests in a real xterm
+  less python3                                # benchmarks: the terminal side by side with less
 )
 (($# == 0)) || packages=("$@")
 

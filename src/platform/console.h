@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -62,9 +63,12 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Moves whatever input has arrived into console.QueueKey and the mouse
   // driver. timeout_ms 0: never wait (a key test); > 0: the program found
-  // nothing and waits up to that long; < 0: wait until a key arrives.
-  // Before any waiting the backend shows the screen if it changed.
+  // nothing and waits up to that long or until any input (key or mouse
+  // report) arrives; kUntilInput: the same without a time limit; < 0: wait
+  // until a key arrives. Before any waiting the backend shows the screen if
+  // it changed.
   virtual void Pump(Console& console, int timeout_ms) = 0;
+  static constexpr int kUntilInput = std::numeric_limits<int>::max();
   // A wait of `ms` milliseconds (the screen shown first).
   virtual void Pause(Console& console, int ms) = 0;
   virtual void ToneOn(int hz) = 0;
@@ -85,10 +89,6 @@ class ConsoleBackend {
 
 class Console : public BreakCheck {
  public:
-  // The deadline of a wait that only input ends (WaitForKeyOrNotch): the
-  // backend returns as soon as anything arrives, so it is merely a bound.
-  static constexpr int kUntilInputMs = 3'600'000;
-
   explicit Console(ConsoleBackend& backend);
 
   // Ctrl-Break between the steps of long work (see BreakCheck).
@@ -124,7 +124,8 @@ class Console : public BreakCheck {
 
   bool KeyWaiting();
   std::uint8_t ReadKeyByte();
-  // A polling loop found nothing: sleep briefly on the input.
+  // A polling loop found nothing: sleep until input (a key or a mouse
+  // report) arrives, so that an idle loop costs nothing.
   void WaitForInput();
   // Sleeps until a key or a notch of the mouse wheel is there, whatever else
   // (mouse motion, signals) wakes it meanwhile.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make package`: CPack's Debian package has the right control fields, the
-# dependencies of the binary, the program, its manual page and the sample
-# book; installed into a scratch root it runs, and it removes cleanly.
+# dependencies of the binary (and libcups, which it loads, as recommended),
+# the program, its manual page and the sample book; installed into a scratch
+# root it runs, and it removes cleanly.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -24,9 +25,11 @@ description=$(field Description)
 (($(wc -l <<<"$description") >= 5)) || ph_fail "no long description: $description"
 depends=$(field Depends)
 mapfile -t depended < <(sed 's/, /\n/g' <<<"$depends" | cut -d' ' -f1)
-for library in libc6 libncursesw6 libasound2 libcups2 libstdc++6; do
+for library in libc6 libncursesw6 libasound2; do
   printf '%s\n' "${depended[@]}" | grep -qxF "$library" || ph_fail "Depends lacks $library: $depends"
 done
+# libcups is loaded at the first print, so dpkg-shlibdeps cannot see it.
+[[ $(field Recommends) == libcups2 ]] || ph_fail "Recommends: $(field Recommends)"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for file in ./usr/bin/pagehaven ./usr/share/man/man1/pagehaven.1.gz \

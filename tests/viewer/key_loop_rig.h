@@ -22,14 +22,14 @@ namespace ph::test {
 
 class ObservedBackend : public HeadlessBackend {
  public:
-  std::function<void()> on_key_read;            // a key read (or the key loop's wait) found nothing
+  std::function<void()> on_key_read;            // a wait that only input ends found nothing
   std::function<void(int, bool)> on_pause;      // milliseconds, tone sounding
   std::function<void()> on_wait;                // any wait for input (key read or poll)
   std::function<void()> on_key_test;            // a key test that never waits
 
   void Pump(Console& console, int timeout_ms) override {
     if (timeout_ms == 0 && on_key_test) on_key_test();
-    const bool blocking = timeout_ms < 0 || timeout_ms >= Console::kUntilInputMs;
+    const bool blocking = timeout_ms < 0 || timeout_ms == ConsoleBackend::kUntilInput;
     if (blocking && on_key_read) on_key_read();
     if (timeout_ms != 0 && on_wait) on_wait();
     HeadlessBackend::Pump(console, timeout_ms);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/archive_origin.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
 #include "platform/terminal_session.h"
@@ -26,9 +27,21 @@ void PrintHelp() {
       PAGEHAVEN_VERSION, kUsage);
 }
 
+// Runs the reader on the book `origin` names; a directory has been made
+// current already.
+int RunBook(const ph::BookOrigin& origin) {
+  return ph::RunOnTerminal([&](ph::Console& console) {
+    ph::CupsPrinter printer;
+    auto program = std::make_unique<ph::Program>(console, printer);
+    if (origin.archive) program->shell.UseSource(*origin.archive);
+    return program->Run();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
   if (argc > 2) {
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;
@@ -47,15 +60,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", kUsage);
       return 2;
     }
-    if (::chdir(arg.c_str()) != 0) {
+    origin = ph::FindBookOrigin(arg);
+    if (origin.kind == ph::BookOrigin::Kind::kRefused) {
+      std::fprintf(stderr, "%s\n", origin.refusal.c_str());
+      return origin.exit_code;
+    }
+    if (origin.kind != ph::BookOrigin::Kind::kArchive && ::chdir(arg.c_str()) != 0) {
       std::fprintf(stderr, "pagehaven: %s: %s\n", arg.c_str(), std::strerror(errno));
       return 1;
     }
   }
-
-  return ph::RunOnTerminal([](ph::Console& console) {
-    ph::CupsPrinter printer;
-    auto program = std::make_unique<ph::Program>(console, printer);
-    return program->Run();
-  });
+  return RunBook(origin);
 }

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace ph {
 namespace {
@@ -69,7 +71,45 @@ int TextFile::Open(std::string_view name, bool regular_only) {
   return 0;
 }
 
+int TextFile::OpenDescriptor(int fd, std::string display_path) {
+  Close();
+  struct stat st;
+  int e = 0;
+  if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+    e = errno;
+  else if (!S_ISREG(st.st_mode))
+    e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (e != 0) {
+    ::close(fd);
+    return e;
+  }
+  fd_ = fd;
+  path_ = std::move(display_path);
+  by_descriptor_ = true;
+  error_ = 0;
+  ResetBuffer(0);
+  return 0;
+}
+
+int TextFile::OpenCopyOf(const TextFile& other) {
+  if (!other.by_descriptor_) return Open(other.path_, false);
+  if (other.fd_ < 0) return EBADF;
+  // A file without a name (an unnamed temporary file) is opened anew
+  // through its descriptor's entry, which gives it an offset of its own.
+  std::string entry = "/proc/self/fd/" + std::to_string(other.fd_);
+  int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  return OpenDescriptor(fd, other.path_);
+}
+
 int TextFile::Reopen() {
+  if (by_descriptor_) {
+    if (fd_ < 0) return EBADF;
+    error_ = 0;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return errno;
+    ResetBuffer(0);
+    return 0;
+  }
   if (path_.empty()) return ENOENT;
   std::string path = path_;
   Close();
@@ -83,6 +123,7 @@ int TextFile::Reopen() {
 }
 
 int TextFile::Close() {
+  by_descriptor_ = false;
   if (fd_ < 0) return 0;
   int result = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;

@@ -38,6 +38,14 @@ class TextFile {
   // With `regular_only`, anything but a regular file (a directory, a FIFO, a
   // device) and the empty name are refused. Returns 0 or the errno value.
   int Open(std::string_view name, bool regular_only);
+  // Reads an already open file: takes `fd` (which must be a regular file)
+  // over and reads it from its start; `display_path` is what Path() tells.
+  // Reopen then goes back to the start of the same descriptor. Returns 0 or
+  // the errno value; `fd` is closed on failure.
+  int OpenDescriptor(int fd, std::string display_path);
+  // Opens the file that `other` reads, with a position of its own, from its
+  // start. Returns 0 or the errno value.
+  int OpenCopyOf(const TextFile& other);
   // Closes and opens the same file again, at its start. Returns 0 or errno.
   int Reopen();
   // Closes the file. Returns 0 or the errno value of the close.
@@ -139,6 +147,7 @@ class TextFile {
 
   int fd_ = -1;
   std::string path_;
+  bool by_descriptor_ = false;  // opened by OpenDescriptor: path_ only names it
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
   std::size_t pos_ = 0;

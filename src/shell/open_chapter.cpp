@@ -33,7 +33,7 @@ void Shell::OpenChapterFile() {
   // A chapter must be a regular file: the keyboard is standard input, and a
   // directory or a device is no chapter. The configuration file is opened as
   // any file so that a read failure is reported as one.
-  if (book_.ChapterText.Open(name.View(), !is_config) != 0) {
+  if (source_->Open(book_.ChapterText, name.View(), !is_config) != 0) {
     tk_.ClearAll();
     if (is_config) {
       for (std::size_t i = 0; i < kConfigMissingReport.size(); ++i)

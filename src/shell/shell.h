@@ -2,6 +2,7 @@
 // the chapter menu and the opening of chapter files.
 #pragma once
 
+#include "platform/book_source.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "shell/book.h"
@@ -19,6 +20,10 @@ class Shell {
   // ProgramExit.
   [[noreturn]] void Run();
 
+  // Where the book's files are opened from; the current directory unless
+  // another source is given.
+  void UseSource(BookSource& source) { source_ = &source; }
+
   void ReadBookConfig();
   void AddQuitEntry();
   void ChapterMenu();
@@ -29,6 +34,8 @@ class Shell {
   Toolkit& tk_;
   Book& book_;
   Viewer& viewer_;
+  DirectoryBookSource directory_;
+  BookSource* source_ = &directory_;
 
   // One showing of the chapter menu box, its layout chosen by `entries`.
   void ShowChapterMenuBox(int entries);

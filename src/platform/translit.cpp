@@ -1,0 +1,27 @@
+#include "platform/translit.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ph {
+namespace {
+
+struct Entry {
+  char32_t code;
+  const char* form;
+};
+
+constexpr Entry kForms[] = {
+#include "platform/translit_table.inc"
+};
+
+}  // namespace
+
+std::optional<std::string_view> CloseForm(char32_t u) {
+  auto it = std::lower_bound(std::begin(kForms), std::end(kForms), u,
+                             [](const Entry& e, char32_t code) { return e.code < code; });
+  if (it == std::end(kForms) || it->code != u) return std::nullopt;
+  return std::string_view(it->form);
+}
+
+}  // namespace ph

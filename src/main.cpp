@@ -27,12 +27,13 @@ void PrintHelp() {
       PAGEHAVEN_VERSION, kUsage);
 }
 
-// Runs the reader on the book `origin` names; a directory has been made
-// current already.
-int RunBook(const ph::BookOrigin& origin) {
+// Runs the reader on what `origin` names (`path`); a directory has been
+// made current already.
+int RunBook(const ph::BookOrigin& origin, const std::string& path) {
   return ph::RunOnTerminal([&](ph::Console& console) {
     ph::CupsPrinter printer;
     auto program = std::make_unique<ph::Program>(console, printer);
+    if (origin.kind == ph::BookOrigin::Kind::kText) return program->RunText(path);
     if (origin.archive) program->shell.UseSource(*origin.archive);
     return program->Run();
   });
@@ -42,6 +43,7 @@ int RunBook(const ph::BookOrigin& origin) {
 
 int main(int argc, char** argv) {
   ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
+  std::string path;
   if (argc > 2) {
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;
@@ -65,10 +67,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", origin.refusal.c_str());
       return origin.exit_code;
     }
-    if (origin.kind != ph::BookOrigin::Kind::kArchive && ::chdir(arg.c_str()) != 0) {
+    path = arg;
+    if (origin.kind == ph::BookOrigin::Kind::kDirectory && ::chdir(arg.c_str()) != 0) {
       std::fprintf(stderr, "pagehaven: %s: %s\n", arg.c_str(), std::strerror(errno));
       return 1;
     }
   }
-  return RunBook(origin);
+  return RunBook(origin, path);
 }

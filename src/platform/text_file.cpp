@@ -92,6 +92,7 @@ int TextFile::OpenDescriptor(int fd, std::string display_path) {
 }
 
 int TextFile::OpenCopyOf(const TextFile& other) {
+  if (other.plain_) return OpenPlainText(other.path_);
   if (!other.by_descriptor_) return Open(other.path_, false);
   if (other.fd_ < 0) return EBADF;
   // A file without a name (an unnamed temporary file) is opened anew
@@ -102,7 +103,17 @@ int TextFile::OpenCopyOf(const TextFile& other) {
   return OpenDescriptor(fd, other.path_);
 }
 
+int TextFile::OpenPlainText(std::string_view path) {
+  if (int e = Open(path, true); e != 0) return e;
+  plain_ = std::make_unique<PlainTextReader>(fd_, error_);
+  return 0;
+}
+
 int TextFile::Reopen() {
+  if (plain_) {
+    plain_->Seek(0);
+    return 0;
+  }
   if (by_descriptor_) {
     if (fd_ < 0) return EBADF;
     error_ = 0;
@@ -124,6 +135,7 @@ int TextFile::Reopen() {
 
 int TextFile::Close() {
   by_descriptor_ = false;
+  plain_.reset();
   if (fd_ < 0) return 0;
   int result = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
@@ -162,6 +174,7 @@ bool TextFile::Fill() {
 }
 
 bool TextFile::SlowEof() {
+  if (plain_) return plain_->Eof();
   if (error_ != 0) return false;
   if (text_ended_) return true;
   if (!Fill()) return error_ == 0;
@@ -169,6 +182,7 @@ bool TextFile::SlowEof() {
 }
 
 std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
+  if (plain_) return plain_->ReadLine(dest, capacity);
   std::size_t length = 0;
   if (error_ != 0 || text_ended_) return 0;
   while (Fill()) {
@@ -231,6 +245,7 @@ int CountBits(std::uint64_t x) {
 // is looked at CR by CR. What follows the last CR decides whether an
 // unended last line remains.
 std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
+  if (plain_) return plain_->SkipToEnd(lines_read, step, marks);
   if (error_ != 0 || text_ended_) return 0;
   constexpr std::int64_t kNever = INT64_MAX;
   auto next_due = [&]() -> std::int64_t {  // lines to count until the next mark
@@ -287,6 +302,10 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
 }
 
 void TextFile::Seek(std::uint64_t offset) {
+  if (plain_) {
+    plain_->Seek(offset);
+    return;
+  }
   if (fd_ < 0) return;
   error_ = 0;
   text_ended_ = false;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/plain_text_reader.h"
 #include "platform/pstring.h"
 
 #if defined(__SSE2__)
@@ -46,6 +47,10 @@ class TextFile {
   // Opens the file that `other` reads, with a position of its own, from its
   // start. Returns 0 or the errno value.
   int OpenCopyOf(const TextFile& other);
+  // Opens `path` (a regular file) as ordinary text: its lines are read as
+  // they are shown, converted by PlainTextReader, and positions are that
+  // reader's. Returns 0 or the errno value.
+  int OpenPlainText(std::string_view path);
   // Closes and opens the same file again, at its start. Returns 0 or errno.
   int Reopen();
   // Closes the file. Returns 0 or the errno value of the close.
@@ -86,7 +91,7 @@ class TextFile {
   }
 
   // Position of the next unread byte, and a return to such a position.
-  std::uint64_t Tell() const { return buffer_start_ + pos_; }
+  std::uint64_t Tell() const { return plain_ ? plain_->Tell() : buffer_start_ + pos_; }
   void Seek(std::uint64_t offset);
 
  private:
@@ -148,6 +153,9 @@ class TextFile {
   int fd_ = -1;
   std::string path_;
   bool by_descriptor_ = false;  // opened by OpenDescriptor: path_ only names it
+  // Set for ordinary text. The buffer above then stays empty, so the inline
+  // paths always fall through to the calls that hand over to this reader.
+  std::unique_ptr<PlainTextReader> plain_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
   std::size_t pos_ = 0;

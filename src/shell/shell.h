@@ -2,6 +2,8 @@
 // the chapter menu and the opening of chapter files.
 #pragma once
 
+#include <string>
+
 #include "platform/book_source.h"
 #include "platform/console.h"
 #include "platform/printer.h"
@@ -19,6 +21,9 @@ class Shell {
   // Start-up from the toolkit on, the main loop and the end. Leaves only by
   // ProgramExit.
   [[noreturn]] void Run();
+  // The text file at `path` in the viewer, as the whole of a run. Leaves
+  // only by ProgramExit.
+  [[noreturn]] void RunSingleText(const std::string& path);
 
   // Where the book's files are opened from; the current directory unless
   // another source is given.
@@ -51,6 +56,8 @@ struct Program {
   // how it ended (exit code and the text to print after the terminal is
   // restored).
   ProgramExit Run();
+  // The same for a single text file instead of a book.
+  ProgramExit RunText(const std::string& path);
 
   Console& console;
   PrinterChannel& printer;

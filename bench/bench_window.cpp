@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "support/test_support.h"
+#include "support/program_rig.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "support/test_support.h"
+#include "support/program_rig.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ void Console::SetTextWindow(int left, int top, int right, int bottom) {
 }
 
 void Console::PutCell(int x, int y, std::uint8_t c) {
-  std::size_t at = static_cast<std::size_t>((y - 1) * kScreenColumns + (x - 1)) * 2;
+  std::size_t at = CellOffset(x, y);
   memory_[at] = c;
   memory_[at + 1] = attribute_;
   ++generation_;
@@ -61,18 +61,16 @@ void Console::MoveCursor(int column, int row) {
 
 void Console::SetForeground(int colour) {
   colour &= 0xFF;  // the low byte is what reaches the console
-  int fore = colour & 0x0F;
-  int blink = colour > 15 ? 0x80 : 0;
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | fore | blink);
+  attribute_ = CellAttribute{attribute_}.WithFore(colour).WithBlink(colour > 15).byte;
 }
 
 void Console::SetBackground(int colour) {
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((colour & 0x07) << 4));
+  attribute_ = CellAttribute{attribute_}.WithBack(colour).byte;
 }
 
 void Console::ScrollUp() {
   for (int y = top_; y < bottom_; ++y) {
-    std::size_t to = static_cast<std::size_t>((y - 1) * kScreenColumns + (left_ - 1)) * 2;
+    std::size_t to = CellOffset(left_, y);
     std::size_t from = to + kScreenColumns * 2;
     std::memmove(&memory_[to], &memory_[from], static_cast<std::size_t>(right_ - left_ + 1) * 2);
   }
@@ -96,16 +94,16 @@ void Console::WriteChar(std::uint8_t c) {
   cursor_y_ = std::clamp(cursor_y_, top_, bottom_);
   cursor_x_ = std::clamp(cursor_x_, left_, right_);
   switch (c) {
-    case 7:
+    case kBell:
       backend_.Bell();
       return;
-    case 8:
+    case kBackStep:
       if (cursor_x_ > left_) --cursor_x_;
       return;
-    case 13:
+    case kCarriageReturn:
       cursor_x_ = left_;
       return;
-    case 10:
+    case kLineFeed:
       Newline();
       return;
     default:
@@ -122,8 +120,8 @@ void Console::WriteText(std::string_view text) {
 }
 
 void Console::WriteLineEnd() {
-  WriteChar(13);
-  WriteChar(10);
+  WriteChar(kCarriageReturn);
+  WriteChar(kLineFeed);
 }
 
 void Console::WriteCharInPlace(std::uint8_t c) {

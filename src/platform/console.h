@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell_attribute.h"
 #include "platform/mouse_driver.h"
 #include "platform/pstring.h"
 
@@ -18,8 +19,20 @@ constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 constexpr std::size_t kScreenBytes = kScreenColumns * kScreenRows * 2;
 // Display memory: row by row, each cell a character byte then an attribute
-// byte (bits 0-3 foreground, 4-6 background, 7 blink).
+// byte (see CellAttribute).
 using ScreenMemory = std::array<std::uint8_t, kScreenBytes>;
+
+// Where the character byte of a cell (1-based column and row) lies in display
+// memory; its attribute byte follows it.
+constexpr std::size_t CellOffset(int column, int row) {
+  return static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2);
+}
+
+// The bytes the console acts on when written instead of showing them.
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kBackStep = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
 
 // Thrown to end the program: the entry point restores the terminal, prints
 // `message` on standard output and exits with `code`.
@@ -82,6 +95,11 @@ class Console {
   void SetBackground(int colour);
   std::uint8_t TextAttribute() const { return attribute_; }
 
+  // Bell, back step, line feed and carriage return: written, they move the
+  // cursor or ring instead of filling a cell.
+  static constexpr bool IsControl(std::uint8_t c) {
+    return c == kBell || c == kBackStep || c == kLineFeed || c == kCarriageReturn;
+  }
   void WriteChar(std::uint8_t c);
   void WriteText(std::string_view text);
   template <std::size_t N>

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/cell_attribute.h"
 #include "platform/cp437.h"
 
 namespace ph {
@@ -16,11 +17,11 @@ constexpr std::array<short, 8> kPcToCurses = {0, 4, 2, 6, 1, 5, 3, 7};
 // cell in reverse video when its background is lighter than its text.
 constexpr std::array<int, 8> kPcLightness = {0, 1, 4, 5, 2, 3, 6, 7};
 
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kBrightBit = 0x08;
+constexpr std::uint8_t kBlinkBit = CellAttribute::kBlinkBit;
+constexpr std::uint8_t kBrightBit = CellAttribute::kBrightBit;
 
-int Foreground(std::uint8_t attribute) { return attribute & 0x0F; }
-int Background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+int Foreground(std::uint8_t attribute) { return CellAttribute{attribute}.Fore(); }
+int Background(std::uint8_t attribute) { return CellAttribute{attribute}.Back(); }
 
 // Pair numbers are chosen so that light grey on black, the PC's plain text,
 // lands in pair 0, the only pair curses will not let us define.

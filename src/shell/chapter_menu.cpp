@@ -13,8 +13,6 @@ constexpr int kMenuTop = 9;
 constexpr int kRaisedMenuEntries = 40;
 constexpr int kTwoColumnEntries = 15;
 constexpr int kThreeColumnEntries = 27;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 
 }  // namespace
 

@@ -1,3 +1,5 @@
+// One run of the program: the printer channel is prepared, then the shell
+// runs until ProgramExit carries the way it ended back to the entry point.
 #include "shell/shell.h"
 
 namespace ph {

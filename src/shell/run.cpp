@@ -3,11 +3,6 @@
 #include "shell/shell.h"
 
 namespace ph {
-namespace {
-
-constexpr std::uint8_t kEsc = 27;
-
-}  // namespace
 
 void Shell::Run() {
   tk_.InitToolkit();

@@ -7,7 +7,7 @@
 #include "platform/book_source.h"
 #include "platform/console.h"
 #include "platform/printer.h"
-#include "shell/book.h"
+#include "viewer/book.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
 

@@ -79,7 +79,7 @@ void Toolkit::WaitAnyKey() {
   do {
     code = ReadKeyOrMouse();
   } while (IsMovementCode(code));
-  if (code == 0) console_.ReadKeyByte();  // the second code of an extended key
+  if (code == kExtendedKey) console_.ReadKeyByte();  // its second code
 }
 
 }  // namespace ph

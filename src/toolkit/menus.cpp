@@ -13,15 +13,14 @@ namespace {
 constexpr std::uint8_t kTopSeparator = 209;
 constexpr std::uint8_t kSeparator = 179;
 constexpr std::uint8_t kBottomSeparator = 207;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 
 // The second code of an arrow key and the movement code it stands for.
 struct ArrowMapping {
   std::uint8_t scan_code;
   std::uint8_t movement;
 };
-constexpr ArrowMapping kArrowMappings[] = {{72, KeyUp}, {80, KeyDown}, {77, KeyRight}, {75, KeyLeft}};
+constexpr ArrowMapping kArrowMappings[] = {
+    {kScanUp, KeyUp}, {kScanDown, KeyDown}, {kScanRight, KeyRight}, {kScanLeft, KeyLeft}};
 
 // Padding that makes the entries fill whole columns. The list holds 46
 // entries; padding beyond them (46 entries in three columns need 48) is shown
@@ -104,7 +103,7 @@ class ColumnMenu {
       // Sideways mouse movements are no action in a single column.
       if (columns_ > 1 || (tk_.LastKey != KeyRight && tk_.LastKey != KeyLeft)) tk_.SoundClick();
       DrawEntry(tk_.MenuChoice, tk_.BoxFore, tk_.BoxBack);
-      if (tk_.LastKey == 0) tk_.LastKey = MapArrow(console_.ReadKeyByte());
+      if (tk_.LastKey == kExtendedKey) tk_.LastKey = MapArrow(console_.ReadKeyByte());
       Act(count);
       if (tk_.MenuChoice > count) tk_.MenuChoice = 1;
       if (tk_.MenuChoice < 1) tk_.MenuChoice = static_cast<std::int16_t>(count);

@@ -8,11 +8,14 @@
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/pstring.h"
 
 namespace ph {
 
-// Unified key codes (mouse actions, and the marker for "no key").
+// Unified key codes (mouse actions, and the marker for "no key"). Values of
+// LastKey that no keyboard delivers, named like the program's state (KeyNone,
+// like LastKey) rather than like the fixed PC codes of platform/keys.h.
 constexpr std::uint8_t KeyRight = 170;
 constexpr std::uint8_t KeyLeft = 171;
 constexpr std::uint8_t KeyDown = 172;

@@ -6,21 +6,16 @@
 namespace ph {
 namespace {
 
-constexpr std::uint8_t kFirstDigit = '1';
-constexpr std::uint8_t kLastDigit = '9';
-constexpr std::uint8_t kExtendedKey = 0;
 constexpr int kWaitsPerLine = 10;  // a key is noticed within one wait, not one line
 
 // Milliseconds of one wait for the digits 1 to 9.
 constexpr std::int16_t kScrollDelays[] = {500, 250, 120, 60, 30, 15, 8, 4, 2};
 
-bool IsDigitKey(std::uint8_t code) { return code >= kFirstDigit && code <= kLastDigit; }
-
 }  // namespace
 
 void Viewer::AutoScroll() {
   while (IsDigitKey(tk_.LastKey)) {
-    ScrollDelay = kScrollDelays[tk_.LastKey - kFirstDigit];
+    ScrollDelay = kScrollDelays[tk_.LastKey - '1'];
     AutoScrollRun();
   }
   tk_.LastKey = KeyNone;

@@ -7,9 +7,6 @@
 namespace ph {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kExtendedKey = 0;  // first byte of a key without a character code
-
 // Plain keys (upper-cased) and the WordStar control keys.
 constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kCtrlE = 5;
@@ -23,23 +20,18 @@ constexpr std::uint8_t kSearchKey = 'S';
 constexpr std::uint8_t kQuitKey = 'Q';
 constexpr std::uint8_t kSoundKey = 'T';
 
-// Movement and help codes. A letter and the extended key of the same code
-// meet the same test: H and Up are both 72.
-constexpr std::uint8_t kHelpScanCode = 59;  // F1
-constexpr std::uint8_t kHome = 71;          // G, Home
-constexpr std::uint8_t kUp = 72;            // H, Up
-constexpr std::uint8_t kPageUp = 73;        // I, Page Up
-constexpr std::uint8_t kHelpLetter = 74;    // J
-constexpr std::uint8_t kEnd = 79;           // O, End
-constexpr std::uint8_t kDown = 80;          // P, Down
-constexpr std::uint8_t kPageDown = 81;      // Q, Page Down
-constexpr std::uint8_t kFirstDigit = '1';
-constexpr std::uint8_t kLastDigit = '9';
+// Movement and help codes: each is met by the letter and by the extended key
+// of the same code (see platform/keys.h).
+constexpr std::uint8_t kHelpScanCode = kScanF1;
+constexpr std::uint8_t kHome = kScanHome;      // G, Home
+constexpr std::uint8_t kUp = kScanUp;          // H, Up
+constexpr std::uint8_t kPageUp = kScanPgUp;    // I, Page Up
+constexpr std::uint8_t kHelpLetter = 'J';
+constexpr std::uint8_t kEnd = kScanEnd;        // O, End
+constexpr std::uint8_t kDown = kScanDown;      // P, Down
+constexpr std::uint8_t kPageDown = kScanPgDn;  // Q, Page Down
 
-constexpr int kPageRows = 24;
-constexpr int kPageStep = 23;             // a page move keeps one line of the old page
-constexpr int kRefillForwardAbove = 375;  // CurrentLine above this asks for a forward refill
-constexpr int kRefillBackwardBelow = 25;  // CurrentLine below this asks for a backward refill
+constexpr int kPageStep = 23;  // a page move keeps one line of the old page
 constexpr int kLastColour = 15;
 
 struct KeyMapping {
@@ -63,16 +55,16 @@ struct ColourKey {
 };
 
 constexpr ColourKey kColourKeys[] = {
-    {75, &Toolkit::TextBack, -1, false},  // Left
-    {61, &Toolkit::TextBack, -1, false},  // F3
-    {77, &Toolkit::TextBack, +1, false},  // Right
-    {62, &Toolkit::TextBack, +1, false},  // F4
-    {63, &Toolkit::TextFore, -1, false},  // F5
-    {64, &Toolkit::TextFore, +1, false},  // F6
-    {65, &Toolkit::BarBack, -1, true},    // F7
-    {66, &Toolkit::BarBack, +1, true},    // F8
-    {67, &Toolkit::BarFore, -1, true},    // F9
-    {68, &Toolkit::BarFore, +1, true},    // F10
+    {kScanLeft, &Toolkit::TextBack, -1, false},
+    {ScanF(3), &Toolkit::TextBack, -1, false},
+    {kScanRight, &Toolkit::TextBack, +1, false},
+    {ScanF(4), &Toolkit::TextBack, +1, false},
+    {ScanF(5), &Toolkit::TextFore, -1, false},
+    {ScanF(6), &Toolkit::TextFore, +1, false},
+    {ScanF(7), &Toolkit::BarBack, -1, true},
+    {ScanF(8), &Toolkit::BarBack, +1, true},
+    {ScanF(9), &Toolkit::BarFore, -1, true},
+    {ScanF(10), &Toolkit::BarFore, +1, true},
 };
 
 // Colours wrap within 0 to 15: one below 0 is 15, one above 15 is 0.
@@ -88,8 +80,6 @@ void WrapAllColours(Toolkit& tk) {
   tk.BarBack = WrapColour(tk.BarBack);
   tk.BarFore = WrapColour(tk.BarFore);
 }
-
-bool IsDigitKey(std::uint8_t code) { return code >= kFirstDigit && code <= kLastDigit; }
 
 }  // namespace
 

@@ -7,8 +7,6 @@
 namespace ph {
 namespace {
 
-constexpr int kPageRows = 24;
-
 // The rows of the area inside the frame, from its top; the last row gets no
 // line end, so that the area does not scroll.
 constexpr std::string_view kHelpRows[] = {

@@ -8,17 +8,11 @@
 namespace ph {
 namespace {
 
-constexpr int kPageRows = 24;
 constexpr int kStatusRow = 25;
-constexpr int kBlink = 128;
 
 constexpr std::string_view kLoadingText = "                      Loading file, please wait one moment";
 constexpr std::string_view kKeysText =
     "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit. ";
-
-
-// Bytes the console acts on instead of showing them.
-bool MovesOrRings(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
 // One status line, drawn whole, then the page state again.
 void DrawStatus(Console& console, Toolkit& tk, int foreground, std::string_view text) {
@@ -40,7 +34,7 @@ void Viewer::WriteChapterLine(const PString<80>& line, bool line_end) {
   if (!text.empty()) {
     console_.WriteText(text.substr(0, text.size() - 1));
     auto last = static_cast<std::uint8_t>(text.back());
-    if (console_.CursorScreenColumn() == kScreenColumns && !MovesOrRings(last))
+    if (console_.CursorScreenColumn() == kScreenColumns && !Console::IsControl(last))
       console_.WriteCharInPlace(last);
     else
       console_.WriteChar(last);

@@ -20,7 +20,6 @@ constexpr std::array<std::string_view, 4> kPrintQuestion = {
 };
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::uint8_t kYes = 'Y';
-constexpr std::uint8_t kExtendedKey = 0;
 
 constexpr std::string_view kFailedPrefix = "Printing failed: ";
 constexpr std::string_view kPressAnyKey = "Press any key to continue.";

@@ -23,10 +23,7 @@ static_assert(kSearchQuestion.size() == 45);
 static_assert(kNothingFound.size() == 76);
 
 constexpr int kLinesBeforeFind = 10;
-constexpr int kRefillAbove = 375;  // a scan past this slot slides the window on
 constexpr int kFindStatusColumn = 9;
-constexpr int kBlink = 128;
-constexpr std::uint8_t kEnter = 13;
 
 // The find screen's status line, written piece after piece from column 9.
 struct StatusPiece {
@@ -182,7 +179,7 @@ void Viewer::SearchChapter() {
     });
     if (!go_on) return;
     ++CurrentLine;
-    if (CurrentLine > kRefillAbove) RefillForward();
+    if (CurrentLine > kRefillForwardAbove) RefillForward();
   }
   ShowNothingFound();
 }

@@ -8,15 +8,21 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/pstring.h"
-#include "shell/book.h"
 #include "toolkit/toolkit.h"
+#include "viewer/book.h"
 
 namespace ph {
 
 constexpr int kWindowSlots = 400;
 constexpr int kEndNotMet = 30000;  // LastLine while the end lies beyond the window
+constexpr int kPageRows = 24;      // the page: rows 1 to 24, ending at CurrentLine
+constexpr int kRefillForwardAbove = 375;  // a line past this slot slides the window on
+constexpr int kRefillBackwardBelow = 25;  // CurrentLine below this slides it back
+// Added to a foreground colour, it makes the text blink.
+constexpr int kBlink = CellAttribute::kBlinkBit;
 
 class Viewer {
  public:

@@ -8,7 +8,7 @@
 namespace ph {
 namespace {
 
-constexpr int kFirstPageLines = 24;
+constexpr int kFirstPageLines = kPageRows;  // the first page is shown once it is read
 constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kKeptSlots = kWindowSlots - kRefillStep;
 

@@ -33,7 +33,7 @@ struct Attributed {
 
 // Puts bytes straight into display memory, so control bytes show as glyphs.
 void Poke(ph::Console& console, int column, int row, std::uint8_t character, std::uint8_t attribute) {
-  std::size_t at = static_cast<std::size_t>((row - 1) * ph::kScreenColumns + (column - 1)) * 2;
+  std::size_t at = ph::CellOffset(column, row);
   console.Memory()[at] = character;
   console.Memory()[at + 1] = attribute;
   console.MarkChanged();

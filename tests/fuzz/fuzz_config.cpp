@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/printer.h"
+#include "support/headless.h"
+#include "support/captured_printer.h"
 #include "shell/shell.h"
 #include "support/test_support.h"
 

@@ -1,8 +1,11 @@
+// The console's screen rules (windows, cursor, colours, control bytes, wrap
+// and scroll), its keyboard bytes, tones and Ctrl-Break, over the headless
+// backend; and how the headless script delivers its steps.
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 
 namespace ph {
 namespace {

@@ -1,3 +1,5 @@
+// The line reader: the line format, lines across buffer boundaries, seeking
+// back to a line, read errors, what it refuses to open, and name matching.
 #include "platform/text_file.h"
 
 #include <sys/mman.h>

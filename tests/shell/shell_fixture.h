@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
+#include "support/program_rig.h"
 
 namespace ph::test {
 
-// Attribute bytes as the console stores them: background in bits 4-6.
-constexpr std::uint8_t Attr(int fore, int back) {
-  return static_cast<std::uint8_t>(((back & 7) << 4) | (fore & 15));
-}
 constexpr std::uint8_t kPageAttr = Attr(15, 1);     // cleared screen, default colours
 constexpr std::uint8_t kBarAttr = Attr(0, 15);      // menu highlight bar
 constexpr std::uint8_t kBoxTextAttr = Attr(15, 2);  // box lines and menu entries
@@ -46,7 +42,7 @@ struct BookRun {
     return text;
   }
   // The background colour of a cell.
-  int BackOf(int column, int row) const { return (AttrOf(column, row) >> 4) & 7; }
+  int BackOf(int column, int row) const { return CellAttribute{AttrOf(column, row)}.Back(); }
   std::uint8_t Char(int column, int row) const { return CharAt(rig.console, column, row); }
   std::uint8_t AttrOf(int column, int row) const { return AttrAt(rig.console, column, row); }
 };
@@ -61,29 +57,6 @@ inline std::vector<std::string> ChapterFileNames(int count) {
   std::vector<std::string> files;
   for (int i = 1; i <= count; ++i) files.push_back("ch" + std::to_string(i) + ".txt");
   return files;
-}
-
-// The rising and falling cues as the tone log records them.
-inline std::vector<ToneStep> RiseCue() {
-  std::vector<ToneStep> steps;
-  for (int s = 1; s <= 60; ++s) steps.push_back({s * 100, s <= 9 ? 5 : s <= 20 ? 3 : s <= 50 ? 2 : 3});
-  return steps;
-}
-inline std::vector<ToneStep> FallCue() {
-  std::vector<ToneStep> steps;
-  for (int s = 60; s >= 1; --s) steps.push_back({s * 100, s >= 51 ? 3 : s >= 21 ? 2 : s >= 10 ? 3 : 2});
-  return steps;
-}
-
-// How often `cue` occurs in the tone log.
-inline int CountCue(const std::vector<ToneStep>& log, const std::vector<ToneStep>& cue) {
-  int count = 0;
-  for (std::size_t i = 0; i + cue.size() <= log.size(); ++i)
-    if (std::equal(cue.begin(), cue.end(), log.begin() + static_cast<std::ptrdiff_t>(i))) ++count;
-  return count;
-}
-inline bool EndsWithCue(const std::vector<ToneStep>& log, const std::vector<ToneStep>& cue) {
-  return log.size() >= cue.size() && std::equal(cue.rbegin(), cue.rend(), log.rbegin());
 }
 
 }  // namespace ph::test

@@ -1,3 +1,4 @@
+// The shared test helpers.
 #include "support/test_support.h"
 
 #include <stdlib.h>
@@ -66,6 +67,32 @@ std::string BookConfig(const std::vector<std::string>& titles, std::string_view 
   for (int i = 0; i < 45; ++i) lines.push_back(i < static_cast<int>(names.size()) ? names[i] : "");
   for (const std::string& f : files) lines.push_back(f);
   return CrLf(lines);
+}
+
+std::vector<ToneStep> ClickCue() { return {{200, 10}}; }
+std::vector<ToneStep> TripleCue() { return {{1000, 80}, {2000, 80}, {4000, 80}}; }
+
+std::vector<ToneStep> RiseCue() {
+  std::vector<ToneStep> steps;
+  for (int s = 1; s <= 60; ++s) steps.push_back({s * 100, s <= 9 ? 5 : s <= 20 ? 3 : s <= 50 ? 2 : 3});
+  return steps;
+}
+
+std::vector<ToneStep> FallCue() {
+  std::vector<ToneStep> steps;
+  for (int s = 60; s >= 1; --s) steps.push_back({s * 100, s >= 51 ? 3 : s >= 21 ? 2 : s >= 10 ? 3 : 2});
+  return steps;
+}
+
+int CountCue(const std::vector<ToneStep>& log, const std::vector<ToneStep>& cue) {
+  int count = 0;
+  for (std::size_t i = 0; i + cue.size() <= log.size(); ++i)
+    if (std::equal(cue.begin(), cue.end(), log.begin() + static_cast<std::ptrdiff_t>(i))) ++count;
+  return count;
+}
+
+bool EndsWithCue(const std::vector<ToneStep>& log, const std::vector<ToneStep>& cue) {
+  return log.size() >= cue.size() && std::equal(cue.rbegin(), cue.rend(), log.rbegin());
 }
 
 }  // namespace ph::test

@@ -1,14 +1,16 @@
-// Shared test fixtures: temporary book directories and a whole program run
-// over the headless console with a captured printer.
+// Helpers every layer's tests share: temporary directories, CR LF text, the
+// attribute bytes of cells, and the sound cues as the tone log records them.
+// Over the platform alone; the whole-program rig is support/program_rig.h.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/printer.h"
-#include "shell/shell.h"
+#include "platform/cell_attribute.h"
+#include "support/headless.h"
 
 namespace ph::test {
 
@@ -48,18 +50,20 @@ std::string BookConfig(const std::vector<std::string>& titles, std::string_view 
                        std::string_view centre, const std::vector<std::string>& names,
                        const std::vector<std::string>& files);
 
-// One program over a headless console, in a book directory.
-struct Rig {
-  Rig() : program(hc.console, printer) {}
-  HeadlessConsole hc;
-  CapturedPrinter printer;
-  Program program;
-  Console& console = hc.console;
-  HeadlessBackend& backend = hc.backend;
-  Toolkit& tk = program.toolkit;
-  Book& book = program.book;
-  Viewer& viewer = program.viewer;
-  Shell& shell = program.shell;
-};
+// An attribute byte as the console stores it.
+constexpr std::uint8_t Attr(int fore, int back, bool blink = false) {
+  return CellAttribute::Of(fore, back, blink).byte;
+}
+
+// The four cues as the tone log records them: each step's frequency and time.
+std::vector<ToneStep> ClickCue();
+std::vector<ToneStep> TripleCue();
+std::vector<ToneStep> RiseCue();
+std::vector<ToneStep> FallCue();
+
+// How often `cue` occurs whole in the tone log, and whether the log ends with it.
+int CountCue(const std::vector<ToneStep>& log, const std::vector<ToneStep>& cue);
+bool EndsWithCue(const std::vector<ToneStep>& log, const std::vector<ToneStep>& cue);
+inline int Clicks(const HeadlessBackend& backend) { return CountCue(backend.Tones(), ClickCue()); }
 
 }  // namespace ph::test

@@ -1,9 +1,12 @@
+// Framed boxes: measuring and centring BoxLines, placing a box, every cell of
+// the drawn box with its shadow and clipping, and ShowMessage's ending key.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
+#include "support/test_support.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {
@@ -29,8 +32,6 @@ struct BoxRig {
   }
 };
 
-std::uint8_t Attribute(int fore, int back) { return static_cast<std::uint8_t>((back << 4) | fore); }
-
 // The screen a box of inner width w and height h at (l, t) leaves, drawn by
 // the geometry's rules cell by cell over `before`, keeping only cells that
 // lie on the screen. `fore` is the foreground in force when the box starts.
@@ -39,15 +40,15 @@ ScreenMemory ExpectedBox(const ScreenMemory& before, const Toolkit& tk, int l, i
   ScreenMemory m = before;
   auto put = [&m](int col, int row, std::uint8_t c, std::uint8_t a) {
     if (col < 1 || col > kScreenColumns || row < 1 || row > kScreenRows) return;
-    std::size_t at = static_cast<std::size_t>(((row - 1) * kScreenColumns + col - 1) * 2);
+    std::size_t at = CellOffset(col, row);
     m[at] = c;
     m[at + 1] = a;
   };
   for (int row = t + 1; row <= t + h + 2; ++row)
-    for (int col = l + 1; col <= l + w + 4; ++col) put(col, row, ' ', Attribute(fore, tk.ShadowBack));
+    for (int col = l + 1; col <= l + w + 4; ++col) put(col, row, ' ', test::Attr(fore, tk.ShadowBack));
   for (int row = t; row <= t + h + 1; ++row)
-    for (int col = l; col <= l + w + 3; ++col) put(col, row, ' ', Attribute(fore, tk.BoxBack));
-  const std::uint8_t frame = Attribute(tk.FrameFore, tk.BoxBack);
+    for (int col = l; col <= l + w + 3; ++col) put(col, row, ' ', test::Attr(fore, tk.BoxBack));
+  const std::uint8_t frame = test::Attr(tk.FrameFore, tk.BoxBack);
   for (int col = l + 1; col <= l + w + 2; ++col) put(col, t, 205, frame), put(col, t + h + 1, 205, frame);
   for (int row = t + 1; row <= t + h; ++row) put(l, row, 186, frame), put(l + w + 3, row, 186, frame);
   put(l, t, 201, frame);
@@ -57,17 +58,32 @@ ScreenMemory ExpectedBox(const ScreenMemory& before, const Toolkit& tk, int l, i
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (std::size_t j = 0; j < lines[i].size(); ++j)
       put(l + 2 + static_cast<int>(j), t + 1 + static_cast<int>(i), static_cast<std::uint8_t>(lines[i][j]),
-          Attribute(tk.BoxFore, tk.BoxBack));
+          test::Attr(tk.BoxFore, tk.BoxBack));
   return m;
 }
 
 void ExpectScreen(const Console& console, const ScreenMemory& expected) {
   for (int row = 1; row <= kScreenRows; ++row)
     for (int col = 1; col <= kScreenColumns; ++col) {
-      std::size_t at = static_cast<std::size_t>(((row - 1) * kScreenColumns + col - 1) * 2);
+      std::size_t at = CellOffset(col, row);
       ASSERT_EQ(console.Memory()[at], expected[at]) << "char at column " << col << ", row " << row;
       ASSERT_EQ(console.Memory()[at + 1], expected[at + 1]) << "attribute at column " << col << ", row " << row;
     }
+}
+
+// Shows `lines` as a box asked for at (left, top) on the rig's patterned
+// screen, and checks that it lands at (box_left, box_top) and that every cell
+// of the screen is as the box geometry says.
+void ShowAndExpectBox(BoxRig& r, const std::vector<std::string>& lines, int left, int top, int box_left,
+                      int box_top) {
+  r.SetLines(lines);
+  const ScreenMemory before = r.console.Memory();
+
+  r.tk.ShowLinesBox(left, top);
+
+  ASSERT_EQ(r.tk.BoxLeft, box_left);
+  ASSERT_EQ(r.tk.BoxTop, box_top);
+  ExpectScreen(r.console, ExpectedBox(before, r.tk, box_left, box_top, r.tk.BoxWidth, r.tk.BoxLineCount, lines, 15));
 }
 
 TEST(MeasureBoxLines, CountsToTheLastNonEmptyEntryAndFindsTheWidest) {
@@ -159,7 +175,7 @@ TEST(ShowLinesBox, FourLinesLongestFiftyAutomaticallyPlaced) {
   EXPECT_EQ(r.tk.BoxLineCount, 4);
   ExpectScreen(r.console, ExpectedBox(before, r.tk, 13, 9, 50, 4, lines, 15));
   // The places the geometry names, spelled out.
-  const std::uint8_t frame = 0x2E, text = 0x2F, shadow = 0x0F;
+  const std::uint8_t frame = test::Attr(14, 2), text = test::Attr(15, 2), shadow = test::Attr(15, 0);
   struct Cell {
     int col, row;
     std::uint8_t c, attr;
@@ -174,8 +190,8 @@ TEST(ShowLinesBox, FourLinesLongestFiftyAutomaticallyPlaced) {
     EXPECT_EQ(CharAt(r.console, c.col, c.row), c.c) << c.col << "," << c.row;
     EXPECT_EQ(AttrAt(r.console, c.col, c.row), c.attr) << c.col << "," << c.row;
   }
-  EXPECT_EQ(CharAt(r.console, 67, 9), before[(8 * 80 + 66) * 2]) << "no shadow beside the top edge";
-  EXPECT_EQ(CharAt(r.console, 13, 15), before[(14 * 80 + 12) * 2]) << "no shadow below the left edge";
+  EXPECT_EQ(CharAt(r.console, 67, 9), before[CellOffset(67, 9)]) << "no shadow beside the top edge";
+  EXPECT_EQ(CharAt(r.console, 13, 15), before[CellOffset(13, 15)]) << "no shadow below the left edge";
   EXPECT_EQ(r.tk.ScreenDepth, 1);
   EXPECT_EQ(r.console.CursorColumn(), 2);
   EXPECT_EQ(r.console.CursorRow(), 26);
@@ -198,16 +214,9 @@ TEST(ShowLinesBox, DrawsEachShapeAtItsPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoxRig r;
-    r.SetLines(c.lines);
-    const ScreenMemory before = r.console.Memory();
-
-    r.tk.ShowLinesBox(c.left, c.top);
-
-    EXPECT_EQ(r.tk.BoxLeft, c.box_left);
-    EXPECT_EQ(r.tk.BoxTop, c.box_top);
+    ShowAndExpectBox(r, c.lines, c.left, c.top, c.box_left, c.box_top);
     EXPECT_EQ(r.tk.BoxWidth, c.width);
     EXPECT_EQ(r.tk.BoxLineCount, c.height);
-    ExpectScreen(r.console, ExpectedBox(before, r.tk, c.box_left, c.box_top, c.width, c.height, c.lines, 15));
   }
 }
 
@@ -224,7 +233,7 @@ TEST(ShowLinesBox, UsesTheColourSchemeAndLeavesTheBoxColoursSet) {
   r.tk.ShowLinesBox(20, 5);
 
   ExpectScreen(r.console, ExpectedBox(before, r.tk, 20, 5, 7, 1, {"colours"}, 6));
-  EXPECT_EQ(r.console.TextAttribute(), Attribute(1, 3));
+  EXPECT_EQ(r.console.TextAttribute(), test::Attr(1, 3));
 }
 
 // Boxes that do not fit show only their cells on the screen, at their own
@@ -248,15 +257,7 @@ TEST(ShowLinesBox, ABoxThatDoesNotFitIsClippedToTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoxRig r;
-    r.SetLines(c.lines);
-    const ScreenMemory before = r.console.Memory();
-
-    r.tk.ShowLinesBox(c.left, c.top);
-
-    ASSERT_EQ(r.tk.BoxLeft, c.box_left);
-    ASSERT_EQ(r.tk.BoxTop, c.box_top);
-    ExpectScreen(r.console, ExpectedBox(before, r.tk, c.box_left, c.box_top, r.tk.BoxWidth,
-                                        r.tk.BoxLineCount, c.lines, 15));
+    ShowAndExpectBox(r, c.lines, c.left, c.top, c.box_left, c.box_top);
   }
 }
 

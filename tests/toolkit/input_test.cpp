@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {

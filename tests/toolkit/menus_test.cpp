@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
+#include "support/test_support.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {
@@ -14,10 +15,9 @@ namespace {
 
 using keys::Ch;
 
-constexpr std::uint8_t kFrameAttr = 0x2E;  // FrameFore 14 on BoxBack 2
-constexpr std::uint8_t kEntryAttr = 0x2F;  // BoxFore 15 on BoxBack 2
-constexpr std::uint8_t kBarAttr = 0x70;    // BarFore 0 on BarBack 15 (shows as 7)
-constexpr int kClickHz = 200;
+constexpr std::uint8_t kFrameAttr = test::Attr(14, 2);  // FrameFore on BoxBack
+constexpr std::uint8_t kEntryAttr = test::Attr(15, 2);  // BoxFore on BoxBack
+constexpr std::uint8_t kBarAttr = test::Attr(0, 15);    // BarFore 0 on BarBack 15 (shows as 7)
 
 std::vector<std::string> Entries(int count, const std::string& prefix = "Entry ") {
   std::vector<std::string> out;
@@ -27,6 +27,21 @@ std::vector<std::string> Entries(int count, const std::string& prefix = "Entry "
 
 void Fill(Toolkit& t, const std::vector<std::string>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) t.BoxLines[i + 1].Assign(entries[i]);
+}
+
+// The menu of one, two or three columns.
+void RunColumnMenu(Toolkit& t, int columns, int left, int top) {
+  switch (columns) {
+    case 1:
+      t.Menu1Column(left, top);
+      break;
+    case 2:
+      t.Menu2Columns(left, top);
+      break;
+    default:
+      t.Menu3Columns(left, top);
+      break;
+  }
 }
 
 class MenuTest : public ::testing::Test {
@@ -50,17 +65,7 @@ class MenuTest : public ::testing::Test {
 
   void RunMenu(int columns, int left, int top) {
     before_ = hc.console.Memory();
-    switch (columns) {
-      case 1:
-        tk.Menu1Column(left, top);
-        break;
-      case 2:
-        tk.Menu2Columns(left, top);
-        break;
-      default:
-        tk.Menu3Columns(left, top);
-        break;
-    }
+    RunColumnMenu(tk, columns, left, top);
   }
 
   // Draws the menu and stops at its first wait for input, with the bar on
@@ -83,17 +88,14 @@ class MenuTest : public ::testing::Test {
   void ExpectColumnsUnchanged(int first, int last) const {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = first; column <= last; ++column) {
-        const std::size_t at = static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2);
+        const std::size_t at = CellOffset(column, row);
         ASSERT_EQ(CharAt(hc.console, column, row), before_[at]) << column << "," << row;
         ASSERT_EQ(AttrAt(hc.console, column, row), before_[at + 1]) << column << "," << row;
       }
     }
   }
 
-  long Clicks() const {
-    const auto& tones = hc.backend.Tones();
-    return std::count_if(tones.begin(), tones.end(), [](const ToneStep& t) { return t.hz == kClickHz; });
-  }
+  long Clicks() const { return test::Clicks(hc.backend); }
 
   // The character bytes of `length` cells from a screen place.
   std::string TextAt(int column, int row, std::size_t length) const {
@@ -207,7 +209,7 @@ TEST_F(MenuTest, CentredEntriesAreCentredBeforeTheColumnsArePadded) {
     t.CentreLines = 1;
     Fill(t, c.entries);
     t.MenuChoice = 1;
-    EXPECT_THROW(c.columns == 2 ? t.Menu2Columns(left, top) : t.Menu3Columns(left, top), ScriptExhausted);
+    EXPECT_THROW(RunColumnMenu(t, c.columns, left, top), ScriptExhausted);
 
     ASSERT_EQ(t.BoxWidth, c.width);
     ASSERT_EQ(t.BoxLineCount, static_cast<int>(c.stored.size()));
@@ -269,9 +271,7 @@ TEST_F(MenuTest, MovementAndColumnJumps) {
     for (const InputEvent& e : m.moves) fresh.backend.AtNextWait(e);
     fresh.backend.AtNextWait(keys::kEnter);
     const ScreenMemory before = fresh.console.Memory();
-    if (m.columns == 1) t.Menu1Column(10, 5);
-    if (m.columns == 2) t.Menu2Columns(10, 5);
-    if (m.columns == 3) t.Menu3Columns(10, 5);
+    RunColumnMenu(t, m.columns, 10, 5);
     const std::string label = std::to_string(m.columns) + " columns, " + std::to_string(m.entries) +
                               " entries, from " + std::to_string(m.start) + ", " +
                               std::to_string(m.moves.size()) + " moves";
@@ -325,9 +325,7 @@ TEST_F(MenuTest, EveryOtherCodeEndsTheMenuWithoutMoving) {
       Fill(t, Entries(6, "E"));
       t.MenuChoice = 2;
       fresh.backend.AtNextWait(e.step);
-      if (columns == 1) t.Menu1Column(10, 5);
-      if (columns == 2) t.Menu2Columns(10, 5);
-      if (columns == 3) t.Menu3Columns(10, 5);
+      RunColumnMenu(t, columns, 10, 5);
       EXPECT_EQ(t.LastKey, e.last_key) << e.name << ", " << columns << " columns";
       EXPECT_EQ(t.MenuChoice, 2) << e.name << ", " << columns << " columns";
       EXPECT_FALSE(fresh.console.KeyWaiting()) << e.name << ", " << columns << " columns";
@@ -372,13 +370,10 @@ TEST_F(MenuTest, MouseUpAndDownMoveTheBarAndClick) {
     fresh.backend.AtNextWait(InputEvent::MouseTo(41, 17));  // down
     fresh.backend.AtNextWait(InputEvent::MouseTo(41, 15));  // up
     fresh.backend.AtNextWait(InputEvent::Button(false, true));
-    if (columns == 1) t.Menu1Column(30, 5);
-    if (columns == 2) t.Menu2Columns(30, 5);
+    RunColumnMenu(t, columns, 30, 5);
     EXPECT_EQ(t.MenuChoice, 3) << columns;
     EXPECT_EQ(t.LastKey, 13) << columns;
-    const auto& tones = fresh.backend.Tones();
-    EXPECT_EQ(std::count_if(tones.begin(), tones.end(), [](const ToneStep& s) { return s.hz == kClickHz; }), 4)
-        << columns;
+    EXPECT_EQ(test::Clicks(fresh.backend), 4) << columns;
   }
 }
 

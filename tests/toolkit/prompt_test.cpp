@@ -1,9 +1,11 @@
+// The prompt line editor: AskLine's box and field, the typed text and the
+// ending key, and EditLine's drawing and editing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {
@@ -75,7 +77,7 @@ TEST(AskLine, ReturnsTheTypedTextAndTheEndingKey) {
       {"left click is Enter", Join({Text("word"), {kLeftDown}}), "word", 13},
       {"right click is Esc", Join({Text("word"), {kRightDown}}), "word", 27},
       {"arrow key does nothing", Join({Text("a"), {keys::kLeft}, Text("b"), {keys::kEnter}}), "ab", 13},
-      {"Delete and F1 do nothing", Join({Text("a"), {InputEvent::Scan(83), keys::F(1)}, Text("b"), {keys::kEnter}}),
+      {"Delete and F1 do nothing", Join({Text("a"), {keys::kDel, keys::F(1)}, Text("b"), {keys::kEnter}}),
        "ab", 13},
       {"mouse movement does nothing", Join({Text("a"), {mouse_right}, Text("b"), {keys::kEnter}}), "ab", 13},
       {"control characters and high codes are ignored",

@@ -1,9 +1,11 @@
+// The screen save stack: every cell and the cursor come back, in reverse
+// order, up to ten deep.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {

@@ -1,9 +1,11 @@
+// The four sound cues in the tone log: their steps and times, silence unless
+// SoundOn is 1, and keys pressed while a cue plays.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {

@@ -1,6 +1,8 @@
+// The toolkit's state: its defaults, clearing the screen, the parked cursor,
+// the video segment and the shutdown screen.
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "toolkit/toolkit.h"
 
 namespace ph {

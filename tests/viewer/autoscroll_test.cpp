@@ -47,6 +47,15 @@ struct ScrollRig : KeyLoopRig {
   }
 };
 
+// Speed 9 from line 370 of a 1000-line chapter until a key at 150 ms: ten
+// 2 ms waits per line, the forward refill after line 375 going on at the same
+// file line in slot 76 of the new window, and the key after five waits of
+// line 378.
+std::vector<WaitRun> RunAcrossTheRefill() {
+  return {{371, 2, 10}, {372, 2, 10}, {373, 2, 10}, {374, 2, 10}, {375, 2, 10},
+          {76, 2, 10},  {77, 2, 10},  {78, 2, 5}};
+}
+
 struct SpeedCase {
   char digit;
   int delay_ms;
@@ -166,14 +175,7 @@ TEST(AutoScroll, RefillsTheWindowPastSlot375) {
   rig.viewer.CurrentLine = 370;
   rig.backend.AtTime(150, {keys::Ch(' ')});  // speed 9: a line every 20 ms
   rig.Scroll('9');
-  EXPECT_EQ(Runs(rig.silent_pauses), (std::vector<WaitRun>{{371, 2, 10},
-                                                          {372, 2, 10},
-                                                          {373, 2, 10},
-                                                          {374, 2, 10},
-                                                          {375, 2, 10},
-                                                          {76, 2, 10},
-                                                          {77, 2, 10},
-                                                          {78, 2, 5}}));
+  EXPECT_EQ(Runs(rig.silent_pauses), RunAcrossTheRefill());
   EXPECT_EQ(rig.viewer.WindowEndLine, 700);
   EXPECT_EQ(rig.viewer.ChapterLines[76], "Line 376");
   EXPECT_EQ(TopLineNumber(rig.console), 355);
@@ -213,14 +215,7 @@ TEST(AutoScroll, AKeyTypedDuringItsRefillDecidesWhatTheNextKeyDoes) {
     rig.backend.AtTime(150, {keys::kPgDn});  // speed 9: a line every 20 ms
     rig.Scroll('9');
     EXPECT_TRUE(typed);
-    EXPECT_EQ(Runs(rig.silent_pauses), (std::vector<WaitRun>{{371, 2, 10},
-                                                            {372, 2, 10},
-                                                            {373, 2, 10},
-                                                            {374, 2, 10},
-                                                            {375, 2, 10},
-                                                            {76, 2, 10},
-                                                            {77, 2, 10},
-                                                            {78, 2, 5}}));
+    EXPECT_EQ(Runs(rig.silent_pauses), RunAcrossTheRefill());
     EXPECT_EQ(rig.viewer.ScrollDelay, c.delay_after);
     EXPECT_EQ(rig.tk.LastKey, KeyNone);
     ASSERT_EQ(rig.console.KeyWaiting(), c.later_key_left);

@@ -141,8 +141,8 @@ TEST_P(ColourKeys, StepAndWrapTheColourSettings) {
   EXPECT_EQ(rig.tk.BarBack, c.bar_back);
   EXPECT_EQ(rig.viewer.CurrentLine, 24);
   // The page and the status line are drawn in the new colours.
-  EXPECT_EQ(AttrAt(rig.console, 1, 1), (c.text_fore & 15) | ((c.text_back & 7) << 4));
-  EXPECT_EQ(AttrAt(rig.console, 1, 25), (c.bar_fore & 15) | ((c.bar_back & 7) << 4));
+  EXPECT_EQ(AttrAt(rig.console, 1, 1), test::Attr(c.text_fore, c.text_back));
+  EXPECT_EQ(AttrAt(rig.console, 1, 25), test::Attr(c.bar_fore, c.bar_back));
 }
 
 // Defaults: TextFore 15, TextBack 1, BarFore 0, BarBack 15.
@@ -200,7 +200,7 @@ TEST(KeyLoop, TSwitchesTheSoundAfterItsClick) {
 TEST(KeyLoop, EntryPlaysTheTripleCueAndEachKeyClicksOnce) {
   KeyLoopRig rig;
   RunNumbered(rig, 100, Each({keys::kDown, keys::kPgDn}) + Steps{{Ctrl(kCtrlK), keys::Ch('p')}});
-  const std::vector<ToneStep> triple = {{1000, 80}, {2000, 80}, {4000, 80}};
+  const std::vector<ToneStep> triple = test::TripleCue();
   const auto& tones = rig.backend.Tones();
   EXPECT_NE(std::search(tones.begin(), tones.end(), triple.begin(), triple.end()), tones.end());
   EXPECT_EQ(rig.Clicks(), 4);  // the second key of Ctrl-K makes no click of its own
@@ -248,10 +248,7 @@ TEST(KeyLoop, LeavingKeysCloseTheChapterAndPlayTheFallingCue) {
     ASSERT_NO_THROW(rig.viewer.ShowChapter());
     EXPECT_FALSE(rig.book.ChapterText.IsOpen());
     EXPECT_EQ(rig.viewer.CurrentLine, 25);
-    const auto& tones = rig.backend.Tones();
-    ASSERT_GE(tones.size(), 60u);
-    EXPECT_EQ(tones[tones.size() - 60], (ToneStep{6000, 3}));
-    EXPECT_EQ(tones.back(), (ToneStep{100, 2}));
+    EXPECT_TRUE(test::EndsWithCue(rig.backend.Tones(), test::FallCue()));
     EXPECT_FALSE(rig.backend.ToneSounding());
   }
 }

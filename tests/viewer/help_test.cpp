@@ -77,7 +77,7 @@ TEST(HelpScreen, ShowsTheFramedHelpPageInTheTextColours) {
     const ScreenMemory& shown = rig.screens_at_waits[0];
     const std::vector<std::string> expected = ExpectedHelpScreen();
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(SavedRowText(shown, row), expected[row - 1]) << row;
-    const std::uint8_t page = static_cast<std::uint8_t>(c.fore | (c.back << 4));
+    const std::uint8_t page = test::Attr(c.fore, c.back);
     for (int row = 1; row <= 24; ++row)
       for (int column = 1; column <= 80; ++column) ASSERT_EQ(SavedAttr(shown, column, row), page) << column << "," << row;
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(SavedAttr(shown, column, 25), c.fore) << column;  // black
@@ -108,11 +108,9 @@ TEST(HelpScreen, RisingCueOnOpeningAndFallingCueOnClosing) {
       EXPECT_TRUE(tones.empty());
       continue;
     }
-    ASSERT_EQ(tones.size(), 120u);
-    EXPECT_EQ(tones.front(), (ToneStep{100, 5}));    // rise starts low
-    EXPECT_EQ(tones[59], (ToneStep{6000, 3}));       // and ends high
-    EXPECT_EQ(tones[60], (ToneStep{6000, 3}));       // fall starts high
-    EXPECT_EQ(tones.back(), (ToneStep{100, 2}));     // and ends low
+    std::vector<ToneStep> rise_then_fall = test::RiseCue();
+    for (const ToneStep& step : test::FallCue()) rise_then_fall.push_back(step);
+    EXPECT_EQ(tones, rise_then_fall);
   }
 }
 

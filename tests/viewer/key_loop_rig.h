@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/printer.h"
-#include "shell/book.h"
+#include "support/headless.h"
+#include "support/captured_printer.h"
+#include "viewer/book.h"
 #include "support/test_support.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
@@ -73,7 +73,7 @@ struct KeyLoopRig {
     dir.Write("CHAPTER.TXT", bytes);
     if (book.ChapterText.Open(dir.File("CHAPTER.TXT"), true) != 0) throw std::runtime_error("open failed");
     viewer.FirstShow = 1;
-    tk.LastKey = 13;  // the Enter that chose the chapter in the menu
+    tk.LastKey = kEnter;  // the Enter that chose the chapter in the menu
   }
 
   // Each step arrives at the program's next wait.
@@ -85,13 +85,10 @@ struct KeyLoopRig {
   void Load() {
     viewer.LoadFromStart();
     viewer.StatusKeys();
-    viewer.CurrentLine = viewer.LastLine > 23 ? 24 : viewer.LastLine;
+    viewer.CurrentLine = viewer.LastLine > kPageRows - 1 ? kPageRows : viewer.LastLine;
   }
 
-  long Clicks() const {
-    const auto& t = backend.Tones();
-    return std::count(t.begin(), t.end(), ToneStep{200, 10});
-  }
+  long Clicks() const { return test::Clicks(backend); }
 };
 
 // Row text of a saved screen.
@@ -103,7 +100,7 @@ inline std::string SavedRowText(const ScreenMemory& memory, int row) {
 }
 
 inline std::uint8_t SavedAttr(const ScreenMemory& memory, int column, int row) {
-  return memory[static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2 + 1)];
+  return memory[CellOffset(column, row) + 1];
 }
 
 // The first line shown on the page, as the number in "Line N" (0 when blank).

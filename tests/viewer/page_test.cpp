@@ -1,3 +1,5 @@
+// The page (the slots ending at CurrentLine), full-width and control bytes
+// in chapter lines, the status lines and the help screen's frame.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,11 +7,13 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
-using test::Rig;
+using test::ViewerRig;
+using test::Attr;
 using test::TempDir;
 
 const std::string kBlankRow(80, ' ');
@@ -20,11 +24,9 @@ std::string SlotText(int slot) { return "Slot " + std::to_string(slot); }
 
 PString<80> Line(const std::string& text) { return PString<80>(std::string_view(text)); }
 
-std::uint8_t Attribute(int fore, int back) { return static_cast<std::uint8_t>(((back & 7) << 4) | (fore & 15)); }
-
 class PageTest : public ::testing::Test {
  protected:
-  Rig rig;
+  ViewerRig rig;
   Viewer& v = rig.viewer;
   Console& con = rig.console;
 
@@ -82,9 +84,9 @@ TEST_F(PageTest, ThePageIsClearedInTheCurrentColours) {
   v.LastLine = 3;
   v.CurrentLine = 3;
   v.DrawPage();
-  EXPECT_EQ(AttrAt(con, 1, 1), Attribute(14, 4));
-  EXPECT_EQ(AttrAt(con, 80, 3), Attribute(14, 4));
-  EXPECT_EQ(AttrAt(con, 40, 24), Attribute(14, 4));
+  EXPECT_EQ(AttrAt(con, 1, 1), Attr(14, 4));
+  EXPECT_EQ(AttrAt(con, 80, 3), Attr(14, 4));
+  EXPECT_EQ(AttrAt(con, 40, 24), Attr(14, 4));
 }
 
 TEST_F(PageTest, FullWidthLinesTakeOneRow) {
@@ -187,7 +189,7 @@ TEST_F(PageTest, StatusLinesAndThePageStateAfterThem) {
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(AttrAt(con, column, 25), c.attribute) << column;
 
     // The page state: rows 1 to 24, text colours, cursor parked.
-    EXPECT_EQ(con.TextAttribute(), Attribute(rig.tk.TextFore, rig.tk.TextBack));
+    EXPECT_EQ(con.TextAttribute(), Attr(rig.tk.TextFore, rig.tk.TextBack));
     EXPECT_EQ(con.CursorScreenRow(), 26);
     con.MoveCursor(1, 25);  // outside the window: ignored
     EXPECT_EQ(con.CursorScreenRow(), 26);
@@ -215,13 +217,13 @@ TEST_F(PageTest, ViewerFrame) {
   EXPECT_EQ(Row(24), bottom + "╝");
   EXPECT_EQ(Row(25), kBlankRow);
   for (auto [column, row] : {std::pair{1, 1}, {80, 1}, {40, 12}, {80, 23}, {1, 24}, {80, 24}})
-    EXPECT_EQ(AttrAt(con, column, row), Attribute(14, 2)) << column << "," << row;
-  for (int column = 1; column <= 80; ++column) ASSERT_EQ(AttrAt(con, column, 25), Attribute(14, 0)) << column;
+    EXPECT_EQ(AttrAt(con, column, row), Attr(14, 2)) << column << "," << row;
+  for (int column = 1; column <= 80; ++column) ASSERT_EQ(AttrAt(con, column, 25), Attr(14, 0)) << column;
 
   // The window is the inside of the frame, cursor at its top left.
   EXPECT_EQ(con.CursorScreenColumn(), 2);
   EXPECT_EQ(con.CursorScreenRow(), 2);
-  EXPECT_EQ(con.TextAttribute(), Attribute(14, 2));
+  EXPECT_EQ(con.TextAttribute(), Attr(14, 2));
   con.WriteText(std::string(78, 'x') + "y");
   EXPECT_EQ(Row(2), "║" + std::string(78, 'x') + "║");
   EXPECT_EQ(Row(3).substr(0, 6), "║y  ");  // the glyph takes 3 bytes

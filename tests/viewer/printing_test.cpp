@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using keys::Ch;
 using test::CrLf;
 using test::NumberedLines;
-using test::Rig;
+using test::ViewerRig;
 using test::TempDir;
 
 const std::string kKeyHint = "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit.";
@@ -56,7 +57,7 @@ struct PrintWorld {
   std::string Row(int row) const { return TrimRight(RowText(rig.console, row)); }
 
   TempDir dir;
-  Rig rig;
+  ViewerRig rig;
 };
 
 struct AnswerCase {
@@ -283,7 +284,7 @@ TEST(PrintChapterTest, ChapterFileFailuresAreTold) {
   // at the error instead of sending empty lines for ever.
   {
     TempDir dir;
-    Rig rig;
+    ViewerRig rig;
     ASSERT_EQ(rig.book.ChapterText.Open(dir.Path(), false), 0);  // a directory opens, then fails to read
     rig.backend.AtNextWait(Ch('y'));
     rig.backend.AtNextWait(Ch(' '));
@@ -296,7 +297,7 @@ TEST(PrintChapterTest, ChapterFileFailuresAreTold) {
 
 TEST(PrintChapterTest, AReadErrorIsNamedInTheBox) {
   TempDir dir;
-  Rig rig;
+  ViewerRig rig;
   ASSERT_EQ(rig.book.ChapterText.Open(dir.Path(), false), 0);
   rig.backend.AtNextWait(Ch('y'));
   EXPECT_THROW(rig.viewer.PrintChapter(), ScriptExhausted);

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "platform/headless.h"
+#include "support/headless.h"
+#include "support/captured_printer.h"
 #include "support/test_support.h"
 #include "viewer/viewer.h"
 

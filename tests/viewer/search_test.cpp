@@ -7,23 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
 using keys::Ch;
 using test::CrLf;
-using test::Rig;
+using test::ViewerRig;
 using test::TempDir;
 
 // Attributes with the default colours: white on blue for the text, the find
 // blue on light grey, the status line black on light grey, blinking words.
-constexpr std::uint8_t kTextAttr = 0x1F;
-constexpr std::uint8_t kFindAttr = 0x71;
-constexpr std::uint8_t kBarAttr = 0x70;
-constexpr std::uint8_t kBlinkBarAttr = 0xF0;
+constexpr std::uint8_t kTextAttr = test::Attr(15, 1);
+constexpr std::uint8_t kFindAttr = test::Attr(1, 7);
+constexpr std::uint8_t kBarAttr = test::Attr(0, 7);
+constexpr std::uint8_t kBlinkBarAttr = test::Attr(0, 7, /*blink=*/true);
 
 const std::string kKeyHint = "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit.";
 const std::string kNothingFound =
@@ -45,12 +46,8 @@ std::vector<std::string> NumberedWithNeedles(int count, const std::vector<int>& 
   return lines;
 }
 
-// Finds announce themselves with the triple cue; its first step counts them.
-int TripleCues(const HeadlessBackend& backend) {
-  int count = 0;
-  for (const ToneStep& t : backend.Tones()) count += t == ToneStep{1000, 80};
-  return count;
-}
+// Finds announce themselves with the triple cue.
+int TripleCues(const HeadlessBackend& backend) { return test::CountCue(backend.Tones(), test::TripleCue()); }
 
 std::vector<ToneStep> CueTones(void (Toolkit::*cue)()) {
   HeadlessConsole hc;
@@ -89,7 +86,7 @@ class SearchTest : public ::testing::Test {
   std::string Row(int row) { return TrimRight(RowText(rig.console, row)); }
 
   TempDir dir;
-  Rig rig;
+  ViewerRig rig;
 };
 
 struct FindCase {
@@ -115,7 +112,7 @@ TEST_F(SearchTest, FindScreenShowsTenLinesBeforeAndFillsDownToRow24OrTheEnd) {
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(NumberedWithNeedles(c.chapter_lines, {c.needle_line})));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -219,7 +216,7 @@ TEST_F(SearchTest, WhatIsFound) {
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(c.lines));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -265,7 +262,7 @@ TEST_F(SearchTest, FindsAgreeWithAPlainScanOnRandomText) {
     SCOPED_TRACE("round " + std::to_string(round) + ", text \"" + typed + "\"");
 
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(lines));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -346,7 +343,7 @@ TEST_F(SearchTest, AKeyStillWaitingAnswersTheFind) {
   for (const WaitingKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    Rig r;
+    ViewerRig r;
     d.Write("c.txt", CrLf(NumberedWithNeedles(c.chapter_lines, c.needles)));
     ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
     r.viewer.FirstShow = 0;
@@ -430,7 +427,7 @@ TEST_F(SearchTest, CuesAroundTheClosingWait) {
   EXPECT_EQ(rig.backend.Tones(), fall);  // before the wait: one falling cue
 
   TempDir d;
-  Rig r;
+  ViewerRig r;
   d.Write("c.txt", CrLf(NumberedWithNeedles(30, {})));
   ASSERT_EQ(r.book.ChapterText.Open(d.File("c.txt"), true), 0);
   r.viewer.FirstShow = 0;

@@ -1,3 +1,5 @@
+// The line window: loading, forward and backward refills, the window's edges
+// at the file's end, keys typed during refills, and read errors.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,12 +13,13 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
 using test::NumberedLines;
-using test::Rig;
+using test::ViewerRig;
 using test::TempDir;
 
 // The part of the window state that the refills change.
@@ -37,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const WindowState& s) {
 class WindowTest : public ::testing::Test {
  protected:
   TempDir dir;
-  Rig rig;
+  ViewerRig rig;
   Viewer& v = rig.viewer;
 
   void Open(const std::string& bytes) {
@@ -279,7 +282,7 @@ TEST_F(WindowTest, FirstPageIsDrawnWithTheRisingCueWhileLoading) {
     std::string expected = "Line " + std::to_string(row);
     EXPECT_EQ(RowText(rig.console, row), expected + std::string(80 - expected.size(), ' '));
   }
-  EXPECT_EQ(AttrAt(rig.console, 80, 24), (rig.tk.TextBack << 4) | rig.tk.TextFore);
+  EXPECT_EQ(AttrAt(rig.console, 80, 24), test::Attr(rig.tk.TextFore, rig.tk.TextBack));
   EXPECT_EQ(RowText(rig.console, 25).substr(0, 28), "     Use arrows & Page keys.");
   const auto& tones = rig.backend.Tones();
   ASSERT_EQ(tones.size(), 60u);

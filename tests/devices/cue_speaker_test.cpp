@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "support/headless.h"
 #include "support/test_support.h"
 #include "toolkit/toolkit.h"
 

@@ -1,4 +1,6 @@
-#include "platform/headless.h"
+// The headless console backend: scripted steps delivered at the program's
+// waits, a virtual clock, and screen snapshots as text.
+#include "support/headless.h"
 
 #include <algorithm>
 
@@ -106,7 +108,7 @@ std::string RowText(const Console& console, int row) {
   std::string out;
   const ScreenMemory& m = console.Memory();
   for (int col = 1; col <= kScreenColumns; ++col)
-    out += Utf8(Cp437ToUnicode(m[static_cast<std::size_t>(((row - 1) * kScreenColumns + col - 1) * 2)]));
+    out += Utf8(Cp437ToUnicode(m[CellOffset(col, row)]));
   return out;
 }
 
@@ -120,11 +122,11 @@ std::string ScreenText(const Console& console) {
 }
 
 std::uint8_t CharAt(const Console& console, int column, int row) {
-  return console.Memory()[static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2)];
+  return console.Memory()[CellOffset(column, row)];
 }
 
 std::uint8_t AttrAt(const Console& console, int column, int row) {
-  return console.Memory()[static_cast<std::size_t>(((row - 1) * kScreenColumns + column - 1) * 2 + 1)];
+  return console.Memory()[CellOffset(column, row) + 1];
 }
 
 }  // namespace ph

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace ph {
 
@@ -53,18 +54,19 @@ using InputStep = std::vector<InputEvent>;
 // Common keys, for scripts.
 namespace keys {
 inline InputEvent Ch(char c) { return InputEvent::Char(static_cast<std::uint8_t>(c)); }
-inline const InputEvent kEnter = InputEvent::Char(13);
-inline const InputEvent kEsc = InputEvent::Char(27);
-inline const InputEvent kBackspace = InputEvent::Char(8);
-inline const InputEvent kUp = InputEvent::Scan(72);
-inline const InputEvent kDown = InputEvent::Scan(80);
-inline const InputEvent kLeft = InputEvent::Scan(75);
-inline const InputEvent kRight = InputEvent::Scan(77);
-inline const InputEvent kHome = InputEvent::Scan(71);
-inline const InputEvent kEnd = InputEvent::Scan(79);
-inline const InputEvent kPgUp = InputEvent::Scan(73);
-inline const InputEvent kPgDn = InputEvent::Scan(81);
-inline InputEvent F(int n) { return InputEvent::Scan(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n)); }
+inline const InputEvent kEnter = InputEvent::Char(ph::kEnter);
+inline const InputEvent kEsc = InputEvent::Char(ph::kEsc);
+inline const InputEvent kBackspace = InputEvent::Char(ph::kBackspace);
+inline const InputEvent kUp = InputEvent::Scan(kScanUp);
+inline const InputEvent kDown = InputEvent::Scan(kScanDown);
+inline const InputEvent kLeft = InputEvent::Scan(kScanLeft);
+inline const InputEvent kRight = InputEvent::Scan(kScanRight);
+inline const InputEvent kHome = InputEvent::Scan(kScanHome);
+inline const InputEvent kEnd = InputEvent::Scan(kScanEnd);
+inline const InputEvent kPgUp = InputEvent::Scan(kScanPgUp);
+inline const InputEvent kPgDn = InputEvent::Scan(kScanPgDn);
+inline const InputEvent kDel = InputEvent::Scan(kScanDel);
+inline InputEvent F(int n) { return InputEvent::Scan(ScanF(n)); }
 }  // namespace keys
 
 struct ToneStep {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: pagehaven [DIR] | --help | --version";
+constexpr const char* kUsage = "usage: pagehaven [DIR | ARCHIVE | FILE] | --help | --version";
 
 void PrintHelp() {
   std::printf(
@@ -23,7 +23,11 @@ void PrintHelp() {
       "%s\n\n"
       "Run it in the directory that holds BOOK.CFG and the chapter files, or\n"
       "give that directory as DIR. Press F1 in a chapter for its keys; Esc in\n"
-      "the chapter menu leaves.\n",
+      "the chapter menu leaves.\n\n"
+      "ARCHIVE is a book packed as zip, tar (plain, gzip, bzip2, xz, zstd), 7z\n"
+      "or cpio, with BOOK.CFG at its root or in one top folder; it is read in\n"
+      "place. Any other FILE is shown as ordinary text (UTF-8 or code page 437,\n"
+      "any line ends), wrapped at 80 columns; Esc ends the program.\n",
       PAGEHAVEN_VERSION, kUsage);
 }
 

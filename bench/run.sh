@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark program (one per bench/*.cpp) built in the build
-# directory given as $1 (default "build"); exits non-zero when a goal is
+# directory given as $1 (default "build"), then every benchmark script
+# (bench/*.sh, given the build directory); exits non-zero when a goal is
 # missed or a program is missing.
 set -uo pipefail
 build=${1:-build}
@@ -15,5 +16,10 @@ for source in "$here"/*.cpp; do
     continue
   fi
   "$build/$name" || status=1
+done
+for script in "$here"/*.sh; do
+  [[ -e $script ]] || continue
+  echo "== $(basename "$script" .sh)"
+  bash "$script" "$build" || status=1
 done
 exit $status

@@ -10,7 +10,7 @@ packages=(
   libasound2-dev
   libcups2-dev cups-daemon cups-client
   tmux
-  libarchive-dev libarchive-tools zip unzip less
+  libarchive-dev libarchive-tools zip unzip less python3 bc
 )
 
 missing=()

@@ -36,6 +36,73 @@ bool PassesUnchanged(std::string_view line) {
   return true;
 }
 
+// A line of printable ASCII and tabs whose tabs, expanded to 8-column
+// stops, still leave it within the width: one display line.
+bool FitsWithTabs(const char* line, std::size_t length) {
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    auto c = static_cast<unsigned char>(line[i]);
+    if (c == '\t')
+      column = (column / 8 + 1) * 8;
+    else if (c >= 0x20 && c <= 0x7E)
+      ++column;
+    else
+      return false;
+  }
+  return column <= kDisplayWidth;
+}
+
+}  // namespace
+
+// How many display lines the converter makes of a line of printable ASCII
+// (no tab, no control, nothing above 126), without making them: the same
+// wrap at the last space that fits, a word longer than the width split, and
+// no last line of only the spaces of a break.
+std::size_t WrappedAsciiLines(std::string_view line) {
+  constexpr std::size_t kNone = kDisplayWidth;
+  std::size_t lines = 0, start = 0, length = 0, first_text = kNone;
+  bool broken = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (length < kDisplayWidth) {  // the row fills up to the width in one step
+      std::size_t take = std::min(kDisplayWidth - length, line.size() - i);
+      for (std::size_t k = 0; k < take && first_text == kNone; ++k)
+        if (line[i + k] != ' ') first_text = length + k;
+      length += take;
+      i += take - 1;
+      continue;
+    }
+    const char c = line[i];
+    broken = true;
+    ++lines;
+    if (c == ' ') {  // the line fits exactly; the space is the break
+      start = i + 1;
+      length = 0;
+      first_text = kNone;
+      continue;
+    }
+    std::size_t space = kDisplayWidth - 1;
+    while (space > 0 && !(line[start + space] == ' ' && space > first_text)) --space;
+    if (space == 0) {
+      start = i;
+      length = 0;
+    } else {
+      start += space + 1;
+      length = kDisplayWidth - space - 1;
+    }
+    first_text = length;
+    for (std::size_t k = 0; k < length; ++k)
+      if (line[start + k] != ' ') {
+        first_text = k;
+        break;
+      }
+    ++length;  // c
+  }
+  if (!broken || first_text != kNone) ++lines;
+  return lines;
+}
+
+namespace {
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
@@ -125,7 +192,7 @@ std::size_t PlainTextReader::UnitLength(std::uint64_t offset, std::size_t availa
 }
 
 bool PlainTextReader::LoadUnit(std::uint64_t offset) {
-  std::size_t available = Have(offset, kChunk);
+  std::size_t available = Have(offset, 1);  // what is buffered already; UnitLength reads on as needed
   if (available == 0) return false;
   std::size_t length = UnitLength(offset, available, following_);
   if (error_ != 0) return false;
@@ -205,6 +272,7 @@ std::uint64_t PlainTextReader::CountConvertedLine(std::uint64_t start, Tally& ta
 namespace {
 
 constexpr std::size_t kBlock = 64;
+constexpr std::size_t kMaskBlocks = 1024;  // blocks scanned per call
 
 struct BlockMasks {
   std::uint64_t ends;  // CR or LF
@@ -228,7 +296,7 @@ BlockMasks ScanBlockBytes(const char* block, std::size_t size) {
 #if defined(__x86_64__)
 // The same for a whole block, 32 bytes at a time, where the processor has
 // AVX2 (the build's baseline is older).
-__attribute__((target("avx2"))) BlockMasks ScanBlockAvx2(const char* block) {
+__attribute__((target("avx2"), always_inline)) inline BlockMasks ScanBlockAvx2(const char* block) {
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i shift = _mm256_set1_epi8(0x60);  // 0x20..0x7E become -128..-34
@@ -263,16 +331,28 @@ BlockMasks ScanBlockSse2(const char* block) {
 }
 #endif
 
-BlockMasks ScanBlock(const char* block, std::size_t size, bool avx2) {
-  if (size < kBlock) return ScanBlockBytes(block, size);
+// The masks of `count` whole blocks from `data`, one call per buffer so
+// that the vector code runs without a call per block.
 #if defined(__x86_64__)
-  if (avx2) return ScanBlockAvx2(block);
+__attribute__((target("avx2"))) void ScanBlocksAvx2(const char* data, std::size_t count, BlockMasks* out) {
+  for (std::size_t b = 0; b < count; ++b) out[b] = ScanBlockAvx2(data + b * kBlock);
+}
 #endif
+
+void ScanBlocks(const char* data, std::size_t count, BlockMasks* out, bool avx2) {
+#if defined(__x86_64__)
+  if (avx2) {
+    ScanBlocksAvx2(data, count, out);
+    return;
+  }
+#endif
+  for (std::size_t b = 0; b < count; ++b) {
 #if defined(__SSE2__)
-  return ScanBlockSse2(block);
+    out[b] = ScanBlockSse2(data + b * kBlock);
 #else
-  return ScanBlockBytes(block, size);
+    out[b] = ScanBlockBytes(data + b * kBlock, kBlock);
 #endif
+  }
 }
 
 // The machine's baseline has no popcount instruction; the library's
@@ -311,6 +391,7 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
   bool mark_at_line_start = false;
   std::int64_t due = tally.NextDue();  // the line count at which the next mark falls due
   const bool avx2 = HasAvx2();
+  std::vector<BlockMasks> masks(kMaskBlocks);
   while (error_ == 0) {
     if (scan - line_start >= kMaxUnit) {  // a very long line: converted piece by piece
       line_start = scan = CountConvertedLine(line_start, tally);
@@ -323,11 +404,21 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
     const std::size_t available = Have(line_start, static_cast<std::size_t>(scan - line_start) + kBlock);
     if (available <= scan - line_start) break;  // the end of the file
     const std::uint64_t data_end = line_start + available;
-    bool buffer_moved = false;
-    while (!buffer_moved && scan < data_end && scan - line_start < kMaxUnit) {
-      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, data_end - scan));
-      if (size < kBlock && !physical_end_) break;  // read on first
-      const BlockMasks m = ScanBlock(raw_.get() + (scan - raw_start_), size, avx2);
+    // Whole blocks of what is buffered; a shorter last one only at the end
+    // of the file (Have reads on until a whole block is there).
+    std::size_t blocks = static_cast<std::size_t>(std::min<std::uint64_t>((data_end - scan) / kBlock, kMaskBlocks));
+    std::size_t last_size = kBlock;
+    const char* first_block = raw_.get() + (scan - raw_start_);
+    if (blocks > 0) {
+      ScanBlocks(first_block, blocks, masks.data(), avx2);
+    } else {
+      last_size = static_cast<std::size_t>(data_end - scan);
+      masks[0] = ScanBlockBytes(first_block, last_size);
+      blocks = 1;
+    }
+    for (std::size_t b = 0; b < blocks && scan - line_start < kMaxUnit; ++b) {
+      const std::size_t size = b + 1 == blocks ? last_size : kBlock;
+      const BlockMasks& m = masks[b];
       std::uint64_t ends = m.ends;
       // The common block: printable ASCII and LF line ends only. Every line
       // that starts in it is shorter than the width, so only its first line
@@ -360,25 +451,38 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
         const std::int64_t odd =
             below != 0 ? static_cast<std::int64_t>(scan) + 63 - __builtin_clzll(below) : last_odd;
         mark_at_line_start = false;
-        if (at - line_start <= kDisplayWidth && odd < static_cast<std::int64_t>(line_start)) {
+        if (at - line_start <= kDisplayWidth &&
+            (odd < static_cast<std::int64_t>(line_start) || FitsWithTabs(raw_.get() + (line_start - raw_start_),
+                                                                         static_cast<std::size_t>(at - line_start)))) {
           line_start = at + 1;
           if (++tally.lines == due) {
             marks.push_back(Position(line_start, 0));
             mark_at_line_start = true;
             due = tally.NextDue();
           }
+        } else if (odd < static_cast<std::int64_t>(line_start) && at - line_start <= kMaxUnit) {
+          // Printable ASCII only, but too long: wrapped.
+          const std::size_t lines = WrappedAsciiLines(
+              std::string_view(raw_.get() + (line_start - raw_start_), static_cast<std::size_t>(at - line_start)));
+          const std::size_t before = marks.size();
+          CountUnitLines(line_start, 0, lines, at + 1, tally);
+          due = tally.NextDue();
+          mark_at_line_start = marks.size() > before && marks.back() == Position(at + 1, 0);
+          line_start = at + 1;
         } else {
           const std::size_t before = marks.size();
           line_start = CountConvertedLine(line_start, tally);
           due = tally.NextDue();
           mark_at_line_start = marks.size() > before && marks.back() == Position(at + 1, 0);
-          buffer_moved = true;
         }
         lf_skip = end == '\r' ? at + 1 : UINT64_MAX;
       }
       if (m.odd != 0) last_odd = static_cast<std::int64_t>(scan) + 63 - __builtin_clzll(m.odd);
       scan += size;
-      if (line_start > scan) scan = line_start;  // a converted line reached past this block
+      if (line_start > scan) {  // a CR LF across the block's end: the masks after it start one byte late
+        scan = line_start;
+        break;
+      }
     }
   }
   if (error_ == 0 && scan > line_start) {  // a last line without a line end

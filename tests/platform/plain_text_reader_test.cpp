@@ -198,5 +198,26 @@ TEST(PlainTextReader, AGiantLineIsReadInPieces) {
   }
 }
 
+// End counts long lines of printable ASCII without converting them; the
+// count must be the converter's, whatever the words and spaces.
+TEST(PlainTextReader, CountsWrappedLinesAsTheConverterMakesThem) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    const std::size_t length = random() % 400;
+    while (line.size() < length) {
+      switch (random() % 6) {
+        case 0: line += std::string(1 + random() % 4, ' '); break;
+        case 1: line += std::string(1 + random() % 120, 'w'); break;   // words longer than a row too
+        case 2: line += std::string(78 + random() % 5, 'x') + ' '; break;  // a word ending at the edge
+        default: line += std::string(1 + random() % 9, static_cast<char>('a' + random() % 26)) + ' ';
+      }
+    }
+    std::vector<std::string> converted;
+    ConvertLine(line, true, converted);
+    ASSERT_EQ(WrappedAsciiLines(line), converted.size()) << '"' << line << '"';
+  }
+}
+
 }  // namespace
 }  // namespace ph

@@ -105,6 +105,12 @@ int TextFile::OpenCopyOf(const TextFile& other) {
 
 int TextFile::OpenPlainText(std::string_view path) {
   if (int e = Open(path, true); e != 0) return e;
+  // A position keeps the offset in the bits above the display line's index.
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >> (64 - PlainTextReader::kIndexBits) != 0) {
+    Close();
+    return EFBIG;
+  }
   plain_ = std::make_unique<PlainTextReader>(fd_, error_);
   return 0;
 }

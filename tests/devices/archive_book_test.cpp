@@ -240,5 +240,20 @@ TEST(ArchiveBook, ADamagedMemberIsRefused) {
   EXPECT_EQ(ReadAllLines(file), "x|");
 }
 
+// Where the temporary directory cannot hold an unnamed file (here it does
+// not exist), the chapter goes to an anonymous memory file instead.
+TEST(ArchiveBook, WithoutAUsableTemporaryDirectoryChaptersGoToMemory) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("CH.TXT", "in memory\r\n");
+  int error = -1;
+  auto book = ArchiveBook::Load(rig.PackAs("book.zip", "--format zip"), rig.dir.File("missing"),
+                                ArchiveBook::kMemberLimit, error);
+  ASSERT_NE(book, nullptr);
+  TextFile file;
+  ASSERT_EQ(book->Open(file, "CH.TXT", true), 0);
+  EXPECT_EQ(ReadAllLines(file), "in memory|");
+}
+
 }  // namespace
 }  // namespace ph

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The sample book read from archives: a zip of the directory, a zip with a
 # top folder and lower-case names, and a tar.gz show every chapter's first
-# and last page exactly as the directory does, colours included. Nothing is
-# left in $TMPDIR while it runs, after Esc, after SIGTERM or after SIGKILL.
+# and last page exactly as the directory does, colours included. The
+# archives are not changed. Nothing is left in $TMPDIR while it runs, after
+# Esc, after SIGTERM or after SIGKILL.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 source "$PAGEHAVEN_SOURCE/tests/e2e/shell_helpers.sh"
@@ -65,6 +66,7 @@ run_book() {  # run_book NAME ARG
   [[ -z $(ls -A "$tmp") ]] || ph_fail "$1: files left in TMPDIR: $(ls -A "$tmp")"
 }
 
+sums_before=$(cd "$PH_WORK" && md5sum root.zip top-lower.zip book.tar.gz && stat -c '%n %Y %s' root.zip top-lower.zip book.tar.gz)
 run_book directory "$book"
 grep -q "5000  1388" "$PH_WORK/directory.screens" || ph_fail "the directory's last page was not read"
 for archive in root.zip top-lower.zip book.tar.gz; do
@@ -82,6 +84,9 @@ program_pid() {
   done
   return 1
 }
+
+sums_after=$(cd "$PH_WORK" && md5sum root.zip top-lower.zip book.tar.gz && stat -c '%n %Y %s' root.zip top-lower.zip book.tar.gz)
+[[ $sums_before == "$sums_after" ]] || ph_fail "an archive was changed"
 
 # While a chapter is open its extracted copy has no name; a signal, even
 # SIGKILL, leaves nothing behind.

@@ -18,7 +18,7 @@ for source in "$here"/*.cpp; do
   "$build/$name" || status=1
 done
 for script in "$here"/*.sh; do
-  [[ -e $script ]] || continue
+  [[ -e $script && $script != "$here/run.sh" ]] || continue
   echo "== $(basename "$script" .sh)"
   bash "$script" "$build" || status=1
 done

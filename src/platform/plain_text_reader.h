@@ -13,14 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ph {
-
-// How many display lines the converter makes of `line`, a line of printable
-// ASCII only (bytes 32 to 126), counted without making them.
-std::size_t WrappedAsciiLines(std::string_view line);
 
 class PlainTextReader {
  public:

@@ -2,6 +2,7 @@
 // are those of the converter applied to each source line, and every
 // position told (Tell, the marks of SkipToEnd) reads on exactly from there.
 #include "platform/plain_text_reader.h"
+#include "platform/plain_text_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,10 @@ std::vector<TextCase> Texts() {
       {"code_page_bytes", "\xC9\xCD\xCD\xBB caf\x82\n"},
       {"controls", "bell\x07 form\x0C feed\x1A end\n\x01\x02\n"},
   };
+  // Lines as long as the piece the reader converts at once, and one shorter:
+  // still one line each, with no empty line after them.
+  cases.push_back({"line_of_the_piece_size", std::string(PlainTextReader::kMaxUnit, 'a') + "\r\nafter\n"});
+  cases.push_back({"line_just_below_the_piece_size", std::string(PlainTextReader::kMaxUnit - 1, 'a') + "\rafter"});
   std::mt19937 random(7);
   const std::vector<std::string> pieces = {"a", "word ", "\t", "\n", "\r\n", "\r", "\xC3\xA9", "\xE2\x94\x80",
                                            "\xFF", std::string(79, 'z'), std::string(170, 'q'), " "};

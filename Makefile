@@ -4,7 +4,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan bench install clean
+SOAK_MINUTES ?= 10
+SOAK_SEED ?=
+
+.PHONY: all deps configure build run test test-asan bench soak install clean
 
 all: build
 
@@ -30,6 +33,12 @@ test-asan: deps
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# A seeded random-key run of the sanitizer build for SOAK_MINUTES; not part of `make test`.
+soak: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPAGEHAVEN_SANITIZE=ON -DPAGEHAVEN_E2E=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target pagehaven -- --no-print-directory
+	bash scripts/soak.sh -m $(SOAK_MINUTES) -b $(ASAN_BUILD) $(if $(SOAK_SEED),-s $(SOAK_SEED))
 
 install: build
 	cmake --install $(BUILD)

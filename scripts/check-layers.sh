@@ -8,7 +8,7 @@
 # The device backends (src/platform/terminal*, speaker*, cups_printer*,
 # archive_*) are the only files that include the headers of ncurses, ALSA,
 # CUPS or libarchive, and only the program's entry, the device tests, the
-# end-to-end probes and the benchmarks include theirs.
+# end-to-end probes, the fuzz targets and the benchmarks include theirs.
 #
 # Usage: check-layers.sh [SOURCE_DIR]. Prints each broken include and exits 1.
 set -u
@@ -43,13 +43,14 @@ layer_of_include() {
   case $1 in
     support/program_rig.h) echo shell ;;
     support/*) echo platform ;;
+    fuzz/*) echo main ;;  # the fuzzers' own models and checks
     */*) echo "${1%%/*}" ;;
   esac
 }
 
 # Who may include a device backend's own header.
 may_include_device_header() {
-  is_device_source "$1" || [[ $1 == src/main.cpp || $1 == tests/devices/* || $1 == tests/e2e/* || $1 == bench/* ]]
+  is_device_source "$1" || [[ $1 == src/main.cpp || $1 == tests/devices/* || $1 == tests/e2e/* || $1 == tests/fuzz/* || $1 == bench/* ]]
 }
 
 check_quoted() {

@@ -10,6 +10,7 @@ packages=(
   libasound2-dev
   libcups2-dev cups-daemon cups-client
   tmux
+  xvfb xterm xdotool xfonts-base
   libarchive-dev libarchive-tools zip unzip less python3 bc
 )
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "booktools/cli.h"
 #include "platform/archive_origin.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
@@ -29,6 +30,7 @@ void PrintHelp() {
       "place. Any other FILE is shown as ordinary text (UTF-8 or code page 437,\n"
       "any line ends), wrapped at 80 columns; Esc ends the program.\n",
       PAGEHAVEN_VERSION, kUsage);
+  std::printf("\n%s", ph::booktools::kHelp);
 }
 
 // Runs the reader on what `origin` names (`path`); a directory has been
@@ -36,6 +38,8 @@ void PrintHelp() {
 int RunBook(const ph::BookOrigin& origin, const std::string& path) {
   return ph::RunOnTerminal([&](ph::Console& console) {
     ph::CupsPrinter printer;
+    printer.WatchBreaks(&console);
+    if (origin.archive) origin.archive->WatchBreaks(&console);
     auto program = std::make_unique<ph::Program>(console, printer);
     if (origin.kind == ph::BookOrigin::Kind::kText) return program->RunText(path);
     if (origin.archive) program->shell.UseSource(*origin.archive);
@@ -46,6 +50,7 @@ int RunBook(const ph::BookOrigin& origin, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
   ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
   std::string path;
   if (argc > 2) {

@@ -156,14 +156,13 @@ const ArchiveBook::Member* ArchiveBook::Find(const std::string& path) const {
 }
 
 int ArchiveBook::Open(TextFile& file, std::string_view name, bool regular_only) {
-  file.Close();
-  if (name.empty() && regular_only) return ENOENT;
-  std::string path = root_ + NormalPath(name);
-  const Member* member = Find(path);
-  if (member == nullptr) return ENOENT;
-  if (!member->regular) return EISDIR;
   int fd = -1;
-  if (int e = Extract(*member, fd); e != 0) return e;
+  const Member* member = name.empty() && regular_only ? nullptr : Find(root_ + NormalPath(name));
+  int error = member == nullptr ? ENOENT : !member->regular ? EISDIR : Extract(*member, fd);
+  if (error != 0) {
+    file.FailOpen(error);
+    return error;
+  }
   return file.OpenDescriptor(fd, member->path);
 }
 
@@ -195,6 +194,10 @@ int ArchiveBook::Extract(const Member& member, int& out_fd) const {
   std::unique_ptr<char[]> block(new char[kCopyBlock]);
   std::uint64_t total = 0;
   while (result == 0) {
+    if (breaks_ != nullptr && breaks_->BreakPending()) {
+      ::close(fd);
+      breaks_->StopIfBreakRequested();
+    }
     la_ssize_t n = archive_read_data(a.get(), block.get(), kCopyBlock);
     if (n == 0) break;
     if (n < 0) {

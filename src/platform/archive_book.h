@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/book_source.h"
+#include "platform/break_check.h"
 
 namespace ph {
 
@@ -40,8 +41,13 @@ class ArchiveBook final : public BookSource {
   // only in the case of its last part) and opens it on `file`. A member that
   // is missing, not a regular file, damaged, or larger than the limit (or
   // the free space of the temporary directory) fails with ENOENT, EISDIR or
-  // EINVAL, EIO, or EFBIG.
+  // EINVAL, EIO, or EFBIG, left pending on `file` as a failed TextFile::Open
+  // leaves it.
   int Open(TextFile& file, std::string_view name, bool regular_only) override;
+
+  // Extraction asks `check` between its blocks (nullptr: nobody), so that a
+  // break ends the program while a large member is unpacked.
+  void WatchBreaks(BreakCheck* check) { breaks_ = check; }
 
   // The folder inside the archive that holds BOOK.CFG ("" for its root, else
   // "TOP/"), found when the table is read.
@@ -68,6 +74,7 @@ class ArchiveBook final : public BookSource {
   std::uint64_t member_limit_;
   std::vector<Member> members_;
   std::string root_;
+  BreakCheck* breaks_ = nullptr;
 };
 
 }  // namespace ph

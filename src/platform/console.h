@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/break_check.h"
 #include "platform/cell_attribute.h"
 #include "platform/mouse_driver.h"
 #include "platform/pstring.h"
@@ -80,9 +81,13 @@ class ConsoleBackend {
   virtual bool Monochrome() const = 0;
 };
 
-class Console {
+class Console : public BreakCheck {
  public:
   explicit Console(ConsoleBackend& backend);
+
+  // Ctrl-Break between the steps of long work (see BreakCheck).
+  void StopIfBreakRequested() override { CheckBreak(); }
+  bool BreakPending() override { return backend_.BreakRequested(); }
 
   // The text window, 1-based inclusive corners; ignored when invalid.
   void SetTextWindow(int left, int top, int right, int bottom);

@@ -2,7 +2,15 @@
 
 #include <cups/cups.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -10,27 +18,61 @@ namespace ph {
 namespace {
 
 constexpr int kConnectMs = 2000;
-// libcups gives up one second after this much silence from the spooler.
+// A request gives up after this much silence from the spooler.
 constexpr double kReplyTimeoutS = 3.0;
 constexpr int kCancelConnectMs = 1000;
 constexpr double kCancelTimeoutS = 1.0;
+// libcups asks whether to go on waiting after every this much silence, so
+// a break is noticed that soon.
+constexpr double kAskEveryS = 0.1;
 constexpr const char* kJobTitle = "PageHaven";
 
 // A spooler that asks for a password fails the request instead of prompting
 // on the terminal.
 const char* RefusePassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-// Gives up a request at its timeout instead of waiting on, and notes that
-// the spooler fell silent.
-int StopWaiting(http_t*, void* timed_out) {
-  *static_cast<bool*>(timed_out) = true;
-  return 0;
+// How long a connection waits on a silent spooler, and whether it gave up.
+struct SpoolerWait {
+  using Clock = std::chrono::steady_clock;
+  double limit_s = kReplyTimeoutS;
+  BreakCheck* breaks = nullptr;
+  bool timed_out = false;    // the spooler fell silent for limit_s
+  bool interrupted = false;  // a break was requested
+  Clock::time_point silent_since{};
+  Clock::time_point last_asked{};
+
+  void Reset() {
+    timed_out = interrupted = false;
+    silent_since = last_asked = {};
+  }
+  bool GaveUp() const { return timed_out || interrupted; }
+};
+
+// Asked by libcups after each kAskEveryS of silence within one wait: goes on
+// (1) until the silence has lasted the limit or a break is requested.
+int KeepWaiting(http_t*, void* data) {
+  SpoolerWait& wait = *static_cast<SpoolerWait*>(data);
+  if (wait.breaks != nullptr && wait.breaks->BreakPending()) {
+    wait.interrupted = true;
+    return 0;
+  }
+  const auto now = SpoolerWait::Clock::now();
+  const auto step = std::chrono::duration<double>(kAskEveryS);
+  // Asked again straight after the last time: the same silence goes on.
+  if (wait.last_asked == SpoolerWait::Clock::time_point{} || now - wait.last_asked > 2 * step)
+    wait.silent_since = now - std::chrono::duration_cast<SpoolerWait::Clock::duration>(step);
+  wait.last_asked = now;
+  if (now - wait.silent_since >= std::chrono::duration<double>(wait.limit_s)) {
+    wait.timed_out = true;
+    return 0;
+  }
+  return 1;
 }
 
-http_t* Connect(int connect_ms, double timeout_s, bool& timed_out) {
+http_t* Connect(int connect_ms, SpoolerWait& wait) {
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               connect_ms, nullptr);
-  if (http != nullptr) httpSetTimeout(http, timeout_s, StopWaiting, &timed_out);
+  if (http != nullptr) httpSetTimeout(http, kAskEveryS, KeepWaiting, &wait);
   return http;
 }
 
@@ -41,6 +83,30 @@ std::string LastCupsError(const char* fallback) {
     return fallback;
   return text;
 }
+
+// Cuts a connection when a break is requested. libcups waits up to a second
+// in places where it asks no callback (for a "100 Continue" answer), and
+// starts such a wait again when a signal interrupts it; a connection shut
+// down ends every wait on it at once.
+class BreakWatch {
+ public:
+  BreakWatch(BreakCheck& breaks, int fd)
+      : thread_([&breaks, fd](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any woken;
+          std::unique_lock lock(mutex);
+          while (!woken.wait_for(lock, stop, kWatchEvery, [] { return false; }) && !stop.stop_requested()) {
+            if (breaks.BreakPending()) {
+              ::shutdown(fd, SHUT_RDWR);
+              return;
+            }
+          }
+        }) {}
+
+ private:
+  static constexpr std::chrono::milliseconds kWatchEvery{20};
+  std::jthread thread_;  // stopped and joined when the watch ends
+};
 
 struct JobRef {
   std::string queue;
@@ -64,13 +130,15 @@ bool ReleaseJob(http_t* http, int job_id) {
 // Cancels `jobs` over a fresh connection and keeps those the spooler did not
 // answer for, to be tried again later. Whatever the spooler answers ends the
 // matter: a job it cannot cancel is already over.
-void CancelJobs(std::vector<JobRef>& jobs) {
-  bool timed_out = false;
-  http_t* http = Connect(kCancelConnectMs, kCancelTimeoutS, timed_out);
+void CancelJobs(std::vector<JobRef>& jobs, BreakCheck* breaks) {
+  SpoolerWait wait;
+  wait.limit_s = kCancelTimeoutS;
+  wait.breaks = breaks;
+  http_t* http = Connect(kCancelConnectMs, wait);
   if (http == nullptr) return;
   std::erase_if(jobs, [&](const JobRef& job) {
     ipp_status_t status = cupsCancelJob2(http, job.queue.c_str(), job.id, 0);
-    return !timed_out && status < IPP_STATUS_ERROR_INTERNAL;
+    return !wait.GaveUp() && status < IPP_STATUS_ERROR_INTERNAL;
   });
   httpClose(http);
 }
@@ -85,11 +153,13 @@ struct CupsPrinter::Impl {
   http_t* http = nullptr;
   JobRef job;                     // the open job
   std::vector<JobRef> unfinished;  // failed jobs the spooler has not cancelled yet
-  bool timed_out = false;          // the spooler fell silent during this job
+  SpoolerWait wait;                // on the spooler during this job
+  std::optional<BreakWatch> watch;  // on the job's connection
 
   ~Impl() { Abandon(); }
 
   void Finish() {
+    watch.reset();  // before the descriptor it watches is closed
     if (http != nullptr) httpClose(http);
     http = nullptr;
     job = {};
@@ -101,11 +171,13 @@ struct CupsPrinter::Impl {
   void Abandon() {
     if (job.id != 0) unfinished.push_back(job);
     Finish();
-    if (!unfinished.empty()) CancelJobs(unfinished);
+    if (!unfinished.empty() && !BreakRequested()) CancelJobs(unfinished, wait.breaks);
   }
 
+  bool BreakRequested() const { return wait.breaks != nullptr && wait.breaks->BreakPending(); }
+
   bool Fail(std::string reason, std::string& error) {
-    error = timed_out ? "the print spooler did not answer" : std::move(reason);
+    error = wait.timed_out ? "the print spooler did not answer" : std::move(reason);
     Abandon();
     return false;
   }
@@ -129,14 +201,15 @@ struct CupsPrinter::Impl {
   bool Begin(std::string& error) {
     cupsSetPasswordCB2(RefusePassword, nullptr);
     Abandon();  // a job never ended is not continued
-    timed_out = false;
-    http = Connect(kConnectMs, kReplyTimeoutS, timed_out);
+    wait.Reset();
+    http = Connect(kConnectMs, wait);
     if (http == nullptr) return Fail("cannot reach the print spooler", error);
+    if (wait.breaks != nullptr) watch.emplace(*wait.breaks, httpGetFd(http));
     if (!FindQueue(error)) return false;
     if (!CreateHeldJob()) return Fail(LastCupsError("the printer refused the job"), error);
     if (cupsStartDocument(http, job.queue.c_str(), job.id, kJobTitle, CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE ||
-        timed_out)
+        wait.GaveUp())
       return Fail(LastCupsError("the printer refused the job"), error);
     return true;
   }
@@ -149,7 +222,7 @@ struct CupsPrinter::Impl {
     if (bytes.empty()) return true;
     // libcups buffers the bytes and may report success although sending an
     // earlier buffer timed out; the timeout flag tells.
-    if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE || timed_out)
+    if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE || wait.GaveUp())
       return Fail("the print spooler stopped taking the job", error);
     return true;
   }
@@ -159,9 +232,9 @@ struct CupsPrinter::Impl {
       error = "no print job is open";
       return false;
     }
-    if (cupsFinishDocument(http, job.queue.c_str()) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || timed_out)
+    if (cupsFinishDocument(http, job.queue.c_str()) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || wait.GaveUp())
       return Fail(LastCupsError("the printer did not accept the job"), error);
-    if (!ReleaseJob(http, job.id) || timed_out)
+    if (!ReleaseJob(http, job.id) || wait.GaveUp())
       return Fail(LastCupsError("the printer did not start the job"), error);
     Finish();
     return true;
@@ -181,5 +254,7 @@ bool CupsPrinter::BeginJob(std::string& error) { return impl_->Begin(error); }
 bool CupsPrinter::Write(std::string_view bytes, std::string& error) { return impl_->Send(bytes, error); }
 
 bool CupsPrinter::EndJob(std::string& error) { return impl_->End(error); }
+
+void CupsPrinter::WatchBreaks(BreakCheck* check) { impl_->wait.breaks = check; }
 
 }  // namespace ph

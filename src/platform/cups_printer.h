@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/break_check.h"
 #include "platform/printer.h"
 
 namespace ph {
@@ -18,6 +19,10 @@ class CupsPrinter : public PrinterChannel {
   bool BeginJob(std::string& error) override;
   bool Write(std::string_view bytes, std::string& error) override;
   bool EndJob(std::string& error) override;
+  // A wait on the spooler gives up within 100 ms of a break requested
+  // through `check` (nullptr: nobody), and the failed job is not cancelled:
+  // the program is ending. The job stays held and never prints.
+  void WatchBreaks(BreakCheck* check);
 
  private:
   struct Impl;

@@ -26,7 +26,13 @@ class MouseDriver {
     int x;
     int y;
   };
-  State Read() const { return {left_, right_, x_, y_}; }
+  // A press counts as down at the next read even when its release came
+  // before that read (both in one read from the terminal): no click is lost.
+  State Read() {
+    State state{left_ || left_unseen_, right_ || right_unseen_, x_, y_};
+    left_unseen_ = right_unseen_ = false;
+    return state;
+  }
 
   // Driver function 4.
   void MovePointer(int x, int y) {
@@ -43,13 +49,20 @@ class MouseDriver {
     last_row_ = row;
     has_report_ = true;
   }
-  void ReportButton(bool right_button, bool down) { (right_button ? right_ : left_) = down; }
+  void ReportButton(bool right_button, bool down) {
+    (right_button ? right_ : left_) = down;
+    if (down) (right_button ? right_unseen_ : left_unseen_) = true;
+  }
+  // Takes both buttons as up: a release the terminal never reported.
+  void ForgetButtons() { left_ = right_ = left_unseen_ = right_unseen_ = false; }
 
  private:
   bool present_ = false;
   bool hidden_ = false;
   bool left_ = false;
   bool right_ = false;
+  bool left_unseen_ = false;  // pressed since the last read
+  bool right_unseen_ = false;
   int x_ = kWidth / 2;
   int y_ = kHeight / 2;
   bool has_report_ = false;

@@ -1,5 +1,6 @@
 #include "platform/plain_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,7 +26,7 @@ struct Lead {
   char32_t bits;
 };
 
-Lead StartSequence(unsigned char c) {
+constexpr Lead LeadOf(unsigned char c) {
   if (c >= 0xC2 && c <= 0xDF) return {1, 0x80, 0xBF, c & 0x1Fu};
   if (c == 0xE0) return {2, 0xA0, 0xBF, c & 0x0Fu};
   if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return {2, 0x80, 0xBF, c & 0x0Fu};
@@ -34,6 +35,33 @@ Lead StartSequence(unsigned char c) {
   if (c >= 0xF1 && c <= 0xF3) return {3, 0x80, 0xBF, c & 0x07u};
   if (c == 0xF4) return {3, 0x80, 0x8F, c & 0x07u};
   return {0, 0, 0, 0};
+}
+
+constexpr auto kLeads = [] {
+  std::array<Lead, 256> leads{};
+  for (int c = 0; c < 256; ++c) leads[c] = LeadOf(static_cast<unsigned char>(c));
+  return leads;
+}();
+
+inline const Lead& StartSequence(unsigned char c) { return kLeads[c]; }
+
+// How many bytes from `p` on (at most `n`) are printable ASCII, 32 to 126.
+std::size_t PrintableRun(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // With the top bit flipped, 32..126 become the signed range -96..-2.
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(-97));
+  const __m128i above = _mm_set1_epi8(static_cast<char>(-1));
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+    __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu;
+    if (bad != 0) return i + static_cast<std::size_t>(__builtin_ctz(bad));
+  }
+#endif
+  while (i < n && static_cast<unsigned char>(p[i]) >= 0x20 && static_cast<unsigned char>(p[i]) < 0x7F) ++i;
+  return i;
 }
 
 // The code page byte that the reader shows as `u`, or 0. Bytes that the
@@ -71,13 +99,41 @@ const char* LineSplitter::FindLineEnd(const char* from, const char* end) {
 }
 
 void LineConverter::Add(std::string_view part, std::vector<std::string>& out) {
-  for (char ch : part) {
-    auto c = static_cast<unsigned char>(ch);
-    if (needed_ == 0 && c >= 0x20 && c < 0x7F) {
-      Put(ch, out);
-    } else {
-      AddByte(c, out);
+  const char* p = part.data();
+  const std::size_t n = part.size();
+  for (std::size_t i = 0; i < n;) {
+    if (needed_ == 0) {
+      std::size_t run = PrintableRun(p + i, n - i);
+      AddPrintable(p + i, run, out);
+      i += run;
+      if (i == n) break;
     }
+    AddByte(static_cast<unsigned char>(p[i++]), out);
+  }
+}
+
+// Printable ASCII is copied as it stands, as much at a time as fits.
+void LineConverter::AddPrintable(const char* p, std::size_t n, std::vector<std::string>& out) {
+  while (n > 0) {
+    if (length_ == kDisplayWidth) {
+      Put(*p++, out);
+      --n;
+      continue;
+    }
+    std::size_t take = std::min(n, kDisplayWidth - length_);
+    if (first_text_ == kNoText) {
+      for (std::size_t i = 0; i < take; ++i) {
+        if (p[i] != ' ') {
+          first_text_ = length_ + i;
+          break;
+        }
+      }
+    }
+    std::memcpy(line_ + length_, p, take);
+    length_ += take;
+    column_ += take;
+    p += take;
+    n -= take;
   }
 }
 
@@ -110,7 +166,7 @@ void LineConverter::AddByte(unsigned char c, std::vector<std::string>& out) {
     AddControl(c, out);
   } else if (c < 0x80 || !utf8_) {
     Put(static_cast<char>(c), out);
-  } else if (Lead lead = StartSequence(c); lead.needed > 0) {
+  } else if (const Lead& lead = StartSequence(c); lead.needed > 0) {
     needed_ = lead.needed;
     next_low_ = lead.low;
     next_high_ = lead.high;
@@ -207,7 +263,7 @@ bool Utf8Validator::Feed(std::string_view bytes) {
       if (i == n) break;
       unsigned char c = s[i++];
       if (c < 0x80) continue;
-      Lead lead = StartSequence(c);
+      const Lead& lead = StartSequence(c);
       valid_ = lead.needed > 0;
       needed_ = lead.needed;
       next_low_ = lead.low;

@@ -146,6 +146,7 @@ class LineConverter {
     line_[length_++] = c;
   }
   void Break(char c, std::vector<std::string>& out);
+  void AddPrintable(const char* p, std::size_t n, std::vector<std::string>& out);
   void AddByte(unsigned char c, std::vector<std::string>& out);
   void AddCharacter(char32_t u, std::vector<std::string>& out);
   void AddControl(unsigned char c, std::vector<std::string>& out);

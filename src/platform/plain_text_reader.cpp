@@ -44,12 +44,15 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-PlainTextReader::PlainTextReader(int fd, int& error) : fd_(fd), error_(error), raw_(new char[kCapacity]) {}
+PlainTextReader::PlainTextReader(int fd, int& error, BreakCheck* const& breaks)
+    : fd_(fd), error_(error), breaks_(breaks), raw_(new char[kCapacity]) {}
 
 bool PlainTextReader::ReadMore() {
   std::size_t room = std::min(kReadSize, kCapacity - raw_length_);
   ssize_t n;
   do {
+    // A break signal interrupts the read; the check then ends the program.
+    if (breaks_ != nullptr) breaks_->StopIfBreakRequested();
     n = ::read(fd_, raw_.get() + raw_length_, room);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {

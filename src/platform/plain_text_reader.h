@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/break_check.h"
+
 namespace ph {
 
 class PlainTextReader {
@@ -24,7 +26,8 @@ class PlainTextReader {
 
   // Reads the file open on `fd` (not taken over) from its start; a read
   // failure's errno value is put in `error`, where the owner reads it.
-  PlainTextReader(int fd, int& error);
+  // Every read first asks `breaks` (which may be null, and may change).
+  PlainTextReader(int fd, int& error, BreakCheck* const& breaks);
 
   // True when no display line remains; false while an error is pending.
   bool Eof() { return !HaveLine() && error_ == 0; }
@@ -35,6 +38,8 @@ class PlainTextReader {
   std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks);
   std::uint64_t Tell() const;
   void Seek(std::uint64_t position);
+  // The end of what has been read of the file, for telling that it shrank.
+  std::uint64_t BytesRead() const { return raw_start_ + raw_length_; }
 
  private:
   bool HaveLine();
@@ -58,6 +63,7 @@ class PlainTextReader {
 
   int fd_;
   int& error_;
+  BreakCheck* const& breaks_;
   std::unique_ptr<char[]> raw_;
   std::uint64_t raw_start_ = 0;  // file offset of raw_[0]
   std::size_t raw_length_ = 0;

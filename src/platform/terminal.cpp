@@ -9,17 +9,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/speaker.h"
 #include "platform/terminal_cells.h"
 #include "platform/terminal_curses.h"
+#include "platform/terminal_input_decoder.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
 
@@ -38,6 +42,15 @@ constexpr int kAltFollowMs = 5;
 // asks for button tracking.
 constexpr std::string_view kAnyMotionOn = "\033[?1003h";
 constexpr std::string_view kAnyMotionOff = "\033[?1003l";
+// At the end: how long the release of a click that ended the program may
+// take (a human click lasts 80-120 ms, and the closing cue has passed
+// since the press), and how long the terminal may take to answer a status
+// request ("\033[5n": "\033[0n" or "\033[3n").
+constexpr int kReleaseWaitMs = 200;
+constexpr int kStatusWaitMs = 200;
+constexpr std::string_view kStatusRequest = "\033[5n";
+constexpr std::string_view kStatusOk = "\033[0n";
+constexpr std::string_view kStatusBad = "\033[3n";
 // Every mouse mode curses may have turned on, for the crash path.
 constexpr std::string_view kMouseModesOff = "\033[?1003l\033[?1006l\033[?1002l\033[?1000l";
 
@@ -107,10 +120,21 @@ class CursesTerminal final : public TerminalBackend {
   void Resize();
 
   // Input.
+  struct Input {
+    wint_t value = 0;
+    bool key_code = false;  // a curses key code, else a character
+  };
   bool ReadAvailable(Console& console);
-  void Deliver(Console& console, int kind, wint_t value);
+  bool NextInput(int timeout_ms, Input& input);
+  void Deliver(Console& console, const Input& input);
+  void DeliverEscape(Console& console);
   void DeliverKeyCode(Console& console, int code);
   void DeliverMouse(Console& console);
+  static std::optional<KeyEvent> KeyOfBoundSequence(int code);
+  void NoteButtons(mmask_t state);
+  // Leaving.
+  void AwaitRelease();
+  void DiscardPendingInput();
   void WaitForTerminal(int timeout_ms);
 
   SCREEN* screen_;
@@ -120,12 +144,14 @@ class CursesTerminal final : public TerminalBackend {
   CellPainter painter_;
   bool has_mouse_ = false;
   bool closed_ = false;
-  bool input_lost_ = false;
+  std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
   bool any_motion_sent_ = false;
   bool too_small_ = false;
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
   std::uint64_t shown_generation_ = 0;
+  mmask_t buttons_down_ = 0;  // BUTTON1_PRESSED / BUTTON3_PRESSED of presses not yet released
+  std::deque<Input> unread_;  // characters after an Esc that the decoding left over
   Speaker speaker_;
 };
 
@@ -163,15 +189,56 @@ std::string CursesTerminal::CrashResetText() const {
   return text;
 }
 
+// Nothing the terminal sent to the program may reach whatever reads the
+// terminal next (the shell would run it): the release of a click that ended
+// the program is taken first, then tracking is turned off and what is still
+// on its way is read and dropped.
 void CursesTerminal::Close() {
   if (closed_) return;
   closed_ = true;
   speaker_.ToneOff();
+  if (!input_lost_) AwaitRelease();
   if (any_motion_sent_) WriteAll(out_fd_, kAnyMotionOff);
+  if (has_mouse_) mousemask(0, nullptr);
+  if (!input_lost_) DiscardPendingInput();
   curs_set(1);
   endwin();
   delscreen(screen_);
   terminal_signals::Disarm();
+}
+
+void CursesTerminal::AwaitRelease() {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
+  Input input;
+  while (buttons_down_ != 0 && !terminal_signals::BreakRequested()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !NextInput(static_cast<int>(left), input)) return;
+    if (!input.key_code || static_cast<int>(input.value) != KEY_MOUSE) continue;
+    MEVENT event{};
+    if (getmouse(&event) == OK) NoteButtons(event.bstate);
+  }
+}
+
+// Asks the terminal for its status and drops everything it sends before the
+// answer: reports it sent before tracking went off are then all in. A
+// terminal that does not answer in time still has its input dropped.
+void CursesTerminal::DiscardPendingInput() {
+  WriteAll(out_fd_, kStatusRequest);
+  flushinp();
+  unread_.clear();
+  std::string received;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStatusWaitMs);
+  while (received.find(kStatusOk) == std::string::npos && received.find(kStatusBad) == std::string::npos) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd input{in_fd_, POLLIN, 0};
+    if (left <= 0 || ::poll(&input, 1, static_cast<int>(left)) <= 0 || !(input.revents & POLLIN)) break;
+    char bytes[256];
+    ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
+    if (n <= 0) break;
+    received.append(bytes, static_cast<std::size_t>(n));
+    if (received.size() > 4096) received.erase(0, received.size() - 16);
+  }
+  ::tcflush(in_fd_, TCIFLUSH);
 }
 
 // ---- Output ---------------------------------------------------------------
@@ -308,40 +375,68 @@ void CursesTerminal::WaitForTerminal(int timeout_ms) {
 // (key or mouse report) came.
 bool CursesTerminal::ReadAvailable(Console& console) {
   bool arrived = false;
-  wtimeout(stdscr, 0);
-  wint_t value = 0;
-  int kind;
-  while ((kind = wget_wch(stdscr, &value)) != ERR) {
+  Input input;
+  while (NextInput(0, input)) {
     arrived = true;
-    Deliver(console, kind, value);
+    Deliver(console, input);
   }
   return arrived;
 }
 
-void CursesTerminal::Deliver(Console& console, int kind, wint_t value) {
-  // Esc directly followed by a letter or digit is an Alt key; otherwise the
-  // Esc is a key of its own and what followed is delivered after it.
-  while (kind == OK && value == 27) {
-    wint_t next = 0;
-    wtimeout(stdscr, kAltFollowMs);
-    int next_kind = wget_wch(stdscr, &next);
-    wtimeout(stdscr, 0);
-    if (next_kind == OK) {
-      if (auto alt = terminal_keys::AltOf(static_cast<char32_t>(next))) {
-        console.QueueKey(*alt);
-        return;
-      }
-    }
-    console.QueueKey(KeyEvent::Char(27));
-    if (next_kind == ERR) return;
-    kind = next_kind;
-    value = next;
+// The next character or key code: one put back by the escape decoding
+// first, then what curses has, waiting up to `timeout_ms` for it.
+bool CursesTerminal::NextInput(int timeout_ms, Input& input) {
+  if (!unread_.empty()) {
+    input = unread_.front();
+    unread_.pop_front();
+    return true;
   }
-  if (kind == KEY_CODE_YES) {
-    DeliverKeyCode(console, static_cast<int>(value));
-  } else if (auto key = terminal_keys::FromCharacter(static_cast<char32_t>(value))) {
+  wtimeout(stdscr, timeout_ms);
+  int kind = wget_wch(stdscr, &input.value);
+  wtimeout(stdscr, 0);
+  input.key_code = kind == KEY_CODE_YES;
+  return kind != ERR;
+}
+
+void CursesTerminal::Deliver(Console& console, const Input& input) {
+  if (input.key_code) {
+    DeliverKeyCode(console, static_cast<int>(input.value));
+  } else if (input.value == 27) {
+    DeliverEscape(console);
+  } else if (auto key = terminal_keys::FromCharacter(static_cast<char32_t>(input.value))) {
     console.QueueKey(*key);
   }
+}
+
+// An Esc that curses did not turn into a key: a key sequence its terminal
+// description lacks, Alt+key, another sequence or the Esc key. The
+// characters after it are gathered while they come within the delays; what
+// the decoding leaves over is read again as keys of their own.
+void CursesTerminal::DeliverEscape(Console& console) {
+  using terminal_input::Decoded;
+  std::u32string sequence(1, U'\033');
+  Decoded decoded;
+  Input next;
+  bool ended_by_other = false;
+  for (;;) {
+    decoded = terminal_input::DecodeEscape(sequence, true);
+    if (decoded.kind != Decoded::Kind::kNeedMore) break;
+    int wait_ms = sequence.size() == 1 ? kAltFollowMs : kEscapeDelayMs;
+    if (!NextInput(wait_ms, next)) {
+      decoded = terminal_input::DecodeEscape(sequence, false);
+      break;
+    }
+    if (next.key_code) {  // a key curses decoded ends what came before it
+      decoded = terminal_input::DecodeEscape(sequence, false);
+      ended_by_other = true;
+      break;
+    }
+    sequence += static_cast<char32_t>(next.value);
+  }
+  if (ended_by_other) unread_.push_front(next);
+  for (std::size_t i = sequence.size(); i > decoded.used; --i) unread_.push_front(Input{sequence[i - 1], false});
+  if (decoded.kind == Decoded::Kind::kKey) console.QueueKey(decoded.key);
+  if (decoded.kind == Decoded::Kind::kEscape) console.QueueKey(KeyEvent::Char(27));
 }
 
 void CursesTerminal::DeliverKeyCode(Console& console, int code) {
@@ -349,16 +444,46 @@ void CursesTerminal::DeliverKeyCode(Console& console, int code) {
     DeliverMouse(console);
   } else if (auto key = terminal_keys::FromKeyCode(code)) {
     console.QueueKey(*key);
+  } else if (auto bound = KeyOfBoundSequence(code)) {
+    console.QueueKey(*bound);
   }
   // KEY_RESIZE and keys without a PC equivalent are dropped; resizes are
   // handled from the signal.
 }
 
+// A key curses knows by a code of its own (a modified cursor key such as
+// Ctrl+Page Down under TERM=xterm) is what its sequence decodes to, so that
+// it reads the same whether or not the terminal description names it.
+std::optional<KeyEvent> CursesTerminal::KeyOfBoundSequence(int code) {
+  char* bound = keybound(code, 0);
+  if (bound == nullptr) return std::nullopt;
+  std::u32string sequence;
+  for (const char* p = bound; *p != '\0'; ++p) sequence += static_cast<char32_t>(static_cast<unsigned char>(*p));
+  std::free(bound);
+  terminal_input::Decoded decoded = terminal_input::DecodeEscape(sequence, false);
+  if (decoded.kind != terminal_input::Decoded::Kind::kKey || decoded.used != sequence.size()) return std::nullopt;
+  return decoded.key;
+}
+
+void CursesTerminal::NoteButtons(mmask_t state) {
+  if (state & (BUTTON1_PRESSED | BUTTON3_PRESSED)) buttons_down_ |= state & (BUTTON1_PRESSED | BUTTON3_PRESSED);
+  if (state & BUTTON1_RELEASED) buttons_down_ &= ~static_cast<mmask_t>(BUTTON1_PRESSED);
+  if (state & BUTTON3_RELEASED) buttons_down_ &= ~static_cast<mmask_t>(BUTTON3_PRESSED);
+}
+
 void CursesTerminal::DeliverMouse(Console& console) {
   MEVENT event{};
   if (getmouse(&event) != OK) return;
+  NoteButtons(event.bstate);
   MouseDriver& mouse = console.Mouse();
   if (event.bstate & REPORT_MOUSE_POSITION) mouse.ReportPosition(event.x, event.y);
+  // A press and release that curses took for one click are both passed on.
+  for (bool right : {false, true}) {
+    if (event.bstate & (right ? BUTTON3_CLICKED : BUTTON1_CLICKED)) {
+      mouse.ReportButton(right, true);
+      mouse.ReportButton(right, false);
+    }
+  }
   if (event.bstate & BUTTON1_PRESSED) mouse.ReportButton(false, true);
   if (event.bstate & BUTTON1_RELEASED) mouse.ReportButton(false, false);
   if (event.bstate & BUTTON3_PRESSED) mouse.ReportButton(true, true);

@@ -63,9 +63,11 @@ void Catch(int signal_number, void (*handler)(int), int flags) {
 }  // namespace
 
 void ArmBreakAndResize() {
-  // SA_RESTART keeps other libraries' system calls going; ppoll is never
-  // restarted, so a wait for input still wakes up.
-  for (int s : kBreakSignals) Catch(s, OnBreak, SA_RESTART);
+  // A break interrupts whatever system call is under way (a read of a slow
+  // file above all): the program is ending, and the call's caller checks
+  // for the break. Size changes and resumes keep other libraries' calls
+  // going; ppoll is never restarted, so a wait for input still wakes up.
+  for (int s : kBreakSignals) Catch(s, OnBreak, 0);
   Catch(SIGWINCH, OnResize, SA_RESTART);
   Catch(SIGCONT, OnResume, SA_RESTART);
 }

@@ -51,55 +51,49 @@ TextFile::~TextFile() { Close(); }
 
 int TextFile::Open(std::string_view name, bool regular_only) {
   Close();
-  if (regular_only && name.empty()) return ENOENT;
-  std::string path = ResolveFileName(name);
-  // Non-blocking so that opening a FIFO cannot hang; switched back below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || (regular_only && !S_ISREG(st.st_mode))) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return e;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  fd_ = fd;
-  path_ = path;
-  error_ = 0;
-  ResetBuffer(0);
-  return 0;
+  path_.clear();
+  error_ = regular_only && name.empty() ? ENOENT : OpenPath(ResolveFileName(name), regular_only);
+  return error_;
 }
 
 int TextFile::OpenDescriptor(int fd, std::string display_path) {
   Close();
+  path_.clear();
   struct stat st;
   int e = 0;
   if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
     e = errno;
   else if (!S_ISREG(st.st_mode))
-    e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    e = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
   if (e != 0) {
     ::close(fd);
+    error_ = e;
     return e;
   }
   fd_ = fd;
   path_ = std::move(display_path);
   by_descriptor_ = true;
+  regular_only_ = true;
   error_ = 0;
   ResetBuffer(0);
   return 0;
 }
 
+void TextFile::FailOpen(int error) {
+  Close();
+  path_.clear();
+  error_ = error;
+}
+
 int TextFile::OpenCopyOf(const TextFile& other) {
   if (other.plain_) return OpenPlainText(other.path_);
-  if (!other.by_descriptor_) return Open(other.path_, false);
+  if (!other.by_descriptor_) return Open(other.path_, true);
   if (other.fd_ < 0) return EBADF;
   // A file without a name (an unnamed temporary file) is opened anew
   // through its descriptor's entry, which gives it an offset of its own.
   std::string entry = "/proc/self/fd/" + std::to_string(other.fd_);
   int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return error_ = errno;
   return OpenDescriptor(fd, other.path_);
 }
 
@@ -108,10 +102,10 @@ int TextFile::OpenPlainText(std::string_view path) {
   // A position keeps the offset in the bits above the display line's index.
   struct stat st;
   if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >> (64 - PlainTextReader::kIndexBits) != 0) {
-    Close();
+    FailOpen(EFBIG);
     return EFBIG;
   }
-  plain_ = std::make_unique<PlainTextReader>(fd_, error_);
+  plain_ = std::make_unique<PlainTextReader>(fd_, error_, break_check_);
   return 0;
 }
 
@@ -123,17 +117,34 @@ int TextFile::Reopen() {
   if (by_descriptor_) {
     if (fd_ < 0) return EBADF;
     error_ = 0;
-    if (::lseek(fd_, 0, SEEK_SET) != 0) return errno;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return error_ = errno;
     ResetBuffer(0);
     return 0;
   }
   if (path_.empty()) return ENOENT;
   std::string path = path_;
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  error_ = OpenPath(path, regular_only_);
+  return error_;
+}
+
+// Non-blocking, so that opening a FIFO cannot hang; switched back once the
+// file is known to be one that may be read.
+int TextFile::OpenPath(const std::string& path, bool regular_only) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
+  struct stat st;
+  int e = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (e == 0 && regular_only && !S_ISREG(st.st_mode)) e = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+  if (e != 0) {
+    ::close(fd);
+    return e;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   path_ = path;
+  regular_only_ = regular_only;
   error_ = 0;
   ResetBuffer(0);
   return 0;
@@ -161,6 +172,8 @@ bool TextFile::Fill() {
   if (fd_ < 0 || physical_end_ || error_ != 0) return false;
   ssize_t n;
   do {
+    // A break signal interrupts the read; the check then ends the program.
+    if (break_check_ != nullptr) break_check_->StopIfBreakRequested();
     n = ::read(fd_, buffer_.get(), kBufferSize);
   } while (n < 0 && errno == EINTR);
   buffer_start_ += end_;
@@ -221,7 +234,7 @@ constexpr std::size_t kBlock = 64;
 std::uint64_t CarriageReturnMask(const std::uint8_t* block, std::size_t size) {
 #if defined(__SSE2__)
   if (size == kBlock) {
-    const __m128i cr = _mm_set1_epi8(13);
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(TextFile::kCR));
     std::uint64_t mask = 0;
     for (int part = 3; part >= 0; --part) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -232,7 +245,7 @@ std::uint64_t CarriageReturnMask(const std::uint8_t* block, std::size_t size) {
 #endif
   std::uint64_t mask = 0;
   for (std::size_t i = 0; i < size; ++i)
-    if (block[i] == 13) mask |= std::uint64_t{1} << i;
+    if (block[i] == TextFile::kCR) mask |= std::uint64_t{1} << i;
   return mask;
 }
 
@@ -305,6 +318,12 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
   if (error_ != 0) return count;
   if (Tell() > line_start && ++count == due) marks.push_back(Tell());  // a last line without a line end
   return count;
+}
+
+bool TextFile::ShrankUnderReader() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) < (plain_ ? plain_->BytesRead() : buffer_start_ + end_);
 }
 
 void TextFile::Seek(std::uint64_t offset) {

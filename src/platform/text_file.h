@@ -4,6 +4,7 @@
 // rest skipped to its end; a Ctrl-Z (26) ends the text wherever it stands.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/break_check.h"
 #include "platform/plain_text_reader.h"
 #include "platform/pstring.h"
 
@@ -36,14 +38,20 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Opens `name` (resolved by ResolveFileName) for reading from its start.
-  // With `regular_only`, anything but a regular file (a directory, a FIFO, a
-  // device) and the empty name are refused. Returns 0 or the errno value.
+  // With `regular_only`, anything but a regular file and the empty name are
+  // refused: a directory with EISDIR, a FIFO, device or socket with
+  // kNotRegularFile. Returns 0 or the errno value, which then also stays
+  // pending as Error(), as a failed read's would.
   int Open(std::string_view name, bool regular_only);
+  static constexpr int kNotRegularFile = EINVAL;
   // Reads an already open file: takes `fd` (which must be a regular file)
   // over and reads it from its start; `display_path` is what Path() tells.
   // Reopen then goes back to the start of the same descriptor. Returns 0 or
-  // the errno value; `fd` is closed on failure.
+  // the errno value, pending as after Open; `fd` is closed on failure.
   int OpenDescriptor(int fd, std::string display_path);
+  // Leaves the file closed with `error` pending, as a failed Open does, for
+  // opens made elsewhere (a book in an archive).
+  void FailOpen(int error);
   // Opens the file that `other` reads, with a position of its own, from its
   // start. Returns 0 or the errno value.
   int OpenCopyOf(const TextFile& other);
@@ -51,7 +59,9 @@ class TextFile {
   // they are shown, converted by PlainTextReader, and positions are that
   // reader's. Returns 0 or the errno value.
   int OpenPlainText(std::string_view path);
-  // Closes and opens the same file again, at its start. Returns 0 or errno.
+  // Closes and opens the same file again, at its start, with the checks of
+  // the first open. On failure nothing is open and the error is pending: the
+  // text ends there. Returns 0 or errno.
   int Reopen();
   // Closes the file. Returns 0 or the errno value of the close.
   int Close();
@@ -94,10 +104,20 @@ class TextFile {
   std::uint64_t Tell() const { return plain_ ? plain_->Tell() : buffer_start_ + pos_; }
   void Seek(std::uint64_t offset);
 
- private:
+  // True when the file is now shorter than what has been read of it: it was
+  // cut under the reader, and positions noted earlier may lie past its end.
+  bool ShrankUnderReader() const;
+
+  // Every read first asks `check` (nullptr: nobody), and a read interrupted
+  // by a signal is retried only when the check lets it go on.
+  void WatchBreaks(BreakCheck* check) { break_check_ = check; }
+
+  // The bytes of the line rules.
   static constexpr std::uint8_t kCR = 13;
   static constexpr std::uint8_t kLF = 10;
   static constexpr std::uint8_t kCtrlZ = 26;
+
+ private:
 
   // The common case of a chapter line, kept inline because whole chapters
   // are read line by line: the line and its line end lie in the buffer with
@@ -149,11 +169,13 @@ class TextFile {
   bool SlowEof();
   bool Fill();
   void ResetBuffer(std::uint64_t start);
+  int OpenPath(const std::string& path, bool regular_only);
 
   int fd_ = -1;
   std::string path_;
+  bool regular_only_ = false;  // as the file was first opened, for Reopen
   bool by_descriptor_ = false;  // opened by OpenDescriptor: path_ only names it
-  // Set for ordinary text. The buffer above then stays empty, so the inline
+  // Set for ordinary text. The buffer below then stays empty, so the inline
   // paths always fall through to the calls that hand over to this reader.
   std::unique_ptr<PlainTextReader> plain_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -164,6 +186,7 @@ class TextFile {
   bool physical_end_ = false;
   bool text_ended_ = false;  // a Ctrl-Z was met
   int error_ = 0;
+  BreakCheck* break_check_ = nullptr;
 };
 
 }  // namespace ph

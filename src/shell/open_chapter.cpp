@@ -1,6 +1,7 @@
 // Opening the file of the current chapter table entry: the configuration
 // file at start-up, or a chapter chosen in the menu.
 #include <array>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,14 @@ constexpr std::array<std::string_view, 2> kChapterReportTail = {
 void Shell::OpenChapterFile() {
   const PString<12>& name = book_.ChapterFiles[book_.CurrentFile];
   const bool is_config = name == kConfigName;
-  // A chapter must be a regular file: the keyboard is standard input, and a
-  // directory or a device is no chapter. The configuration file is opened as
-  // any file so that a read failure is reported as one.
-  if (source_->Open(book_.ChapterText, name.View(), !is_config) != 0) {
+  // Both must be regular files: the keyboard is standard input, and a
+  // directory, FIFO or device is no chapter (and a FIFO or a device could
+  // block or never end). A configuration file that is there but is no
+  // regular file counts as opened: its error stays pending, so its first
+  // read fails with it and is reported as a failed read.
+  const int error = source_->Open(book_.ChapterText, name.View(), true);
+  const bool not_regular = error == EISDIR || error == TextFile::kNotRegularFile;
+  if (error != 0 && !(is_config && not_regular)) {
     tk_.ClearAll();
     if (is_config) {
       for (std::size_t i = 0; i < kConfigMissingReport.size(); ++i)

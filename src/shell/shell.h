@@ -50,7 +50,9 @@ class Shell {
 struct Program {
   Program(Console& console, PrinterChannel& printer)
       : console(console), printer(printer), toolkit(console), viewer(console, toolkit, book, printer),
-        shell(console, toolkit, book, viewer) {}
+        shell(console, toolkit, book, viewer) {
+    book.ChapterText.WatchBreaks(&console);
+  }
 
   // Prepares the printer channel and runs the shell until it ends; returns
   // how it ended (exit code and the text to print after the terminal is

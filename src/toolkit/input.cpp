@@ -35,11 +35,22 @@ void Toolkit::MoveMousePointer(int x, int y) {
 }
 
 // Looks at the buttons as the last read left them: with none recorded as
-// held it returns without asking the driver.
+// held it returns without asking the driver. A terminal can lose a release
+// (the pointer left the window during a drag), so a key typed while this
+// waits ends the wait as if the buttons were up.
 void Toolkit::WaitButtonsUp() {
+  if (MouseLeft == 0 && MouseRight == 0) return;
+  console_.KeyWaiting();  // brings in what was typed before the wait
+  const std::size_t keys_before = console_.QueuedKeys();
   while (MouseLeft == 1 || MouseRight == 1) {
     ReadMouse();
-    if (MouseLeft == 1 || MouseRight == 1) console_.WaitForInput();
+    if (MouseLeft == 0 && MouseRight == 0) return;
+    if (console_.KeyWaiting() && console_.QueuedKeys() > keys_before) {
+      console_.Mouse().ForgetButtons();
+      MouseLeft = MouseRight = 0;
+      return;
+    }
+    console_.WaitForInput();
   }
 }
 

@@ -64,6 +64,7 @@ void Viewer::PrintChapter() {
 // when the file or the printer failed; no job is left open then.
 bool Viewer::SendChapterToPrinter(std::string& failure) {
   TextFile chapter;
+  chapter.WatchBreaks(&console_);
   if (int e = chapter.OpenCopyOf(book_.ChapterText); e != 0) {
     failure = FileProblem("cannot open the chapter file", e);
     return false;

@@ -99,6 +99,9 @@ void Viewer::RefillForward() {
 // only the final window is read. The slots after LastLine, which nothing
 // shows or searches, are not filled with the lines of the window before.
 void Viewer::RefillForwardToEnd() {
+  // A file cut under the reader: the lines counted from what was read
+  // before would lie past its new end. Start again from the file as it is.
+  if (MoreAfter != 0 && book_.ChapterText.ShrankUnderReader()) LoadFromStart();
   if (MoreAfter == 0) return;
   TextFile& file = book_.ChapterText;
   const std::int64_t total = WindowEndLine + file.SkipToEnd(WindowEndLine, kRefillStep, WindowStartOffsets);
@@ -119,6 +122,13 @@ void Viewer::RefillForwardToEnd() {
 
 void Viewer::RefillBackward() {
   if (MoreBefore == 0) return;
+  // The window's noted starts may lie past the end of a file cut under the
+  // reader: read it again from its start, as Home does.
+  if (book_.ChapterText.ShrankUnderReader()) {
+    LoadFromStart();
+    CurrentLine = std::min(LastLine, kFirstPageLines);
+    return;
+  }
   MoreAfter = 1;
   std::int64_t lines_before = WindowEndLine - kWindowSlots;
   int shift = kRefillStep;

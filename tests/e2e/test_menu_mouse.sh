@@ -39,16 +39,18 @@ expect_bar 4 "up and left"
 ph_mouse_press left 41 12
 expect_result "LastKey=13 MenuChoice=4" "left click"
 
-# The button is still held: the next menu waits for its release, and a key
-# typed meanwhile is taken only after it.
+# The button is still held and the next menu waits for its release; but a
+# terminal can lose a release, so a key typed meanwhile ends that wait as if
+# the button were up, and is taken. The release that comes late changes
+# nothing.
 ph_keys x
 ph_wait_text "Entry 6" || ph_fail "the menu is not shown again"
 expect_bar 4 "second menu"
 ph_keys Down
-sleep 0.5
-bar_on 4 || ph_fail "the menu did not wait for the held button"
+expect_bar 5 "a key while the menu waits for the release"
 ph_mouse_release 41 12
-expect_bar 5 "after the release"
+sleep 0.3
+bar_on 5 || ph_fail "the late release moved the bar"
 
 press_pause
 ph_mouse_press right 41 12

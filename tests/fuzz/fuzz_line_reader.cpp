@@ -9,29 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/line_model.h"
 #include "platform/text_file.h"
 #include "support/test_support.h"
 
 namespace {
-
-// The model: one pass over the bytes, as the format describes them.
-std::vector<std::string> ModelLines(const std::string& bytes, std::size_t capacity) {
-  std::size_t end = bytes.find('\x1A');
-  if (end == std::string::npos) end = bytes.size();
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < end) {
-    std::size_t cr = bytes.find('\r', i);
-    std::size_t stop = cr == std::string::npos || cr > end ? end : cr;
-    lines.push_back(bytes.substr(i, std::min(stop - i, capacity)));
-    i = stop;
-    if (i < end) {  // at a CR
-      ++i;
-      if (i < end && bytes[i] == '\n') ++i;
-    }
-  }
-  return lines;
-}
 
 std::string RandomBytes(std::mt19937& rng) {
   static const char kAlphabet[] = {'\r', '\n', '\x1A', 'a', 'b', ' ', '\t', '\0', '\xFF'};
@@ -66,7 +48,7 @@ int main(int argc, char** argv) {
     std::string bytes = RandomBytes(rng);
     std::size_t capacity = 1 + rng() % 80;
     dir.Write("chapter.txt", bytes);
-    std::vector<std::string> expected = ModelLines(bytes, capacity);
+    std::vector<std::string> expected = ph::fuzz::ModelLines(bytes, capacity);
 
     ph::TextFile file;
     if (file.Open(path, true) != 0) return Fail(it, "open failed");

@@ -99,8 +99,9 @@ TEST_F(InputTest, OneClickGivesOneCode) {
   hc.backend.AtNextWait(LeftDown());
   EXPECT_EQ(tk.ReadKeyOrMouse(), KeyMouseLeft);
   // Still held at the next read: that read first waits for the release.
-  hc.backend.AtNextWait(Ch('x'));
+  hc.backend.AtNextWait(InputStep{});
   hc.backend.AtNextWait(LeftUp());
+  hc.backend.AtNextWait(Ch('x'));
   EXPECT_EQ(tk.ReadKeyOrMouse(), 'x');
   EXPECT_TRUE(hc.backend.ScriptDone());
 
@@ -185,6 +186,49 @@ TEST_F(InputTest, WaitAnyKeyIgnoresMovementsAndConsumesTheWholeKey) {
     EXPECT_FALSE(fresh.console.KeyWaiting()) << c.name;
     EXPECT_EQ(t.LastKey, KeyNone) << c.name;
   }
+}
+
+// A terminal can lose a release. A key typed while the read waits for the
+// buttons to go up ends that wait as if they were up, and is the read's
+// answer; the release that never came holds nothing afterwards.
+TEST_F(InputTest, AKeyEndsTheWaitForALostRelease) {
+  hc.backend.AtNextWait(LeftDown());
+  EXPECT_EQ(tk.ReadKeyOrMouse(), KeyMouseLeft);
+  hc.backend.AtNextWait(InputStep{});
+  hc.backend.AtNextWait(Ch('x'));
+  EXPECT_EQ(tk.ReadKeyOrMouse(), 'x');
+  EXPECT_EQ(tk.MouseLeft, 0);
+  hc.backend.AtNextWait(keys::kDown);
+  EXPECT_EQ(tk.ReadKeyOrMouse(), 0);  // the next read waits for a key, not for a release
+  EXPECT_EQ(hc.console.ReadKeyByte(), 80);
+  // A release that turns up late changes nothing; a new click gives one code.
+  hc.backend.AtNextWait(LeftUp());
+  hc.backend.AtNextWait(LeftDown());
+  EXPECT_EQ(tk.ReadKeyOrMouse(), KeyMouseLeft);
+  EXPECT_TRUE(hc.backend.ScriptDone());
+}
+
+TEST_F(InputTest, AKeyEndsFlushInputsWaitForALostRelease) {
+  hc.backend.AtNextWait(LeftDown());
+  EXPECT_EQ(tk.ReadKeyOrMouse(), KeyMouseLeft);
+  hc.backend.AtNextWait(Ch('x'));
+  tk.FlushInput();
+  EXPECT_EQ(tk.MouseLeft, 0);
+  EXPECT_FALSE(hc.console.KeyWaiting());  // the key ended the wait and was flushed
+  EXPECT_TRUE(hc.backend.ScriptDone());
+}
+
+// A press and its release that arrive in one read still make one click.
+TEST_F(InputTest, APressAndReleaseInOneReadGiveOneClick) {
+  for (bool right : {false, true}) {
+    hc.backend.AtNextWait(InputStep{InputEvent::Button(right, true), InputEvent::Button(right, false)});
+    EXPECT_EQ(tk.ReadKeyOrMouse(), right ? KeyMouseRight : KeyMouseLeft);
+    hc.backend.AtNextWait(Ch('k'));
+    EXPECT_EQ(tk.ReadKeyOrMouse(), 'k');  // one code: the next read waits for something new
+    EXPECT_EQ(tk.MouseLeft, 0);
+    EXPECT_EQ(tk.MouseRight, 0);
+  }
+  EXPECT_TRUE(hc.backend.ScriptDone());
 }
 
 TEST_F(InputTest, FlushInputDropsKeysAndWaitsForHeldButtons) {

@@ -295,13 +295,25 @@ TEST(PrintChapterTest, ChapterFileFailuresAreTold) {
   }
 }
 
+// /proc/self/mem is a regular file whose first byte cannot be read.
 TEST(PrintChapterTest, AReadErrorIsNamedInTheBox) {
+  ViewerRig rig;
+  ASSERT_EQ(rig.book.ChapterText.Open("/proc/self/mem", true), 0);
+  rig.backend.AtNextWait(Ch('y'));
+  EXPECT_THROW(rig.viewer.PrintChapter(), ScriptExhausted);
+  EXPECT_TRUE(ScreenHas(rig.console, "Printing failed: cannot read the chapter file: Input/output error"));
+}
+
+// Printing opens the chapter again with the checks of the first open: a
+// chapter that became a directory is refused, not read.
+TEST(PrintChapterTest, AChapterThatIsNoLongerARegularFileIsNotPrinted) {
   TempDir dir;
   ViewerRig rig;
   ASSERT_EQ(rig.book.ChapterText.Open(dir.Path(), false), 0);
   rig.backend.AtNextWait(Ch('y'));
   EXPECT_THROW(rig.viewer.PrintChapter(), ScriptExhausted);
-  EXPECT_TRUE(ScreenHas(rig.console, "Printing failed: cannot read the chapter file: Is a directory"));
+  EXPECT_TRUE(ScreenHas(rig.console, "Printing failed: cannot open the chapter file: Is a directory"));
+  EXPECT_EQ(rig.printer.jobs, 0);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "booktools/cli.h"
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "booktools/check.h"
+#include "booktools/make_book.h"
+
+namespace ph::booktools {
+namespace {
+
+constexpr const char* kMakeBookUsage =
+    "usage: pagehaven --make-book DIR [--title TEXT]... [--no-sound] [--center] [--force] FILE...";
+constexpr const char* kCheckUsage = "usage: pagehaven --check [DIR]";
+
+int Usage(const std::string& problem, const char* usage) {
+  std::cerr << "pagehaven: " << problem << "\n" << usage << "\n";
+  return kExitRefused;
+}
+
+int RunMakeBook(int argc, char** argv) {
+  MakeBookRequest request;
+  if (argc < 3 || std::string_view(argv[2]).empty() || argv[2][0] == '-') {
+    return Usage("--make-book: the first argument must be the book's DIR", kMakeBookUsage);
+  }
+  request.dir = argv[2];
+  bool options_done = false;
+  for (int i = 3; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      request.files.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--title") {
+      if (++i == argc) return Usage("--make-book: --title needs a TEXT", kMakeBookUsage);
+      request.titles.push_back(argv[i]);
+    } else if (arg.rfind("--title=", 0) == 0) {
+      request.titles.push_back(arg.substr(8));
+    } else if (arg == "--no-sound") {
+      request.no_sound = true;
+    } else if (arg == "--center") {
+      request.center = true;
+    } else if (arg == "--force") {
+      request.force = true;
+    } else {
+      return Usage("--make-book: unknown option '" + arg + "'", kMakeBookUsage);
+    }
+  }
+  if (request.files.empty()) return Usage("--make-book: no FILE given", kMakeBookUsage);
+  return MakeBook(request, std::cout, std::cerr);
+}
+
+int RunCheck(int argc, char** argv) {
+  if (argc > 3) return Usage("--check: only one DIR can be checked", kCheckUsage);
+  std::string dir = argc == 3 ? argv[2] : ".";
+  if (dir.empty() || (dir[0] == '-' && dir != "-")) return Usage("--check: unknown option '" + dir + "'", kCheckUsage);
+  return CheckBook(dir, std::cout, std::cerr);
+}
+
+}  // namespace
+
+const char* const kHelp =
+    "Making and checking a book:\n"
+    "  pagehaven --make-book DIR [--title TEXT]... [--no-sound] [--center] [--force] FILE...\n"
+    "      Writes a complete book into DIR, one chapter per FILE in the order\n"
+    "      given (at most 45). A FILE is UTF-8 text, or code page 437 text when\n"
+    "      it is not valid UTF-8, with LF, CR LF or CR line ends in any mix.\n"
+    "      Tabs expand to 8-column stops; lines longer than 80 characters wrap\n"
+    "      at the last space that fits; a character outside code page 437 gets\n"
+    "      a close form (an em dash \"--\", the euro sign \"EUR\") or '?';\n"
+    "      control characters but tab and form feed are dropped. A chapter is\n"
+    "      named after its first non-empty line (leading '#' and spaces\n"
+    "      removed, at most 70 characters), an empty FILE after its file name,\n"
+    "      and stored under an 8.3 name such as INTRODUC.TXT.\n"
+    "      --title TEXT  a title line, up to three of 75 characters each\n"
+    "                    (default: DIR's name)\n"
+    "      --no-sound    the book starts with the sound cues off\n"
+    "      --center      the chapter names are centred in the menu\n"
+    "      --force       write into a DIR that is not empty (files of the\n"
+    "                    same names are replaced, others left alone)\n"
+    "      FILEs are never changed. Every change that loses information is\n"
+    "      reported on standard error as FILE:LINE: ...; the last line, on\n"
+    "      standard output, tells how to open the book. Exit codes: 0 done,\n"
+    "      2 refused and nothing written (more than 45 FILEs, a FILE that\n"
+    "      cannot be read or is binary, a DIR that is not empty), 1 writing\n"
+    "      failed and nothing was left behind.\n"
+    "  pagehaven --check [DIR]\n"
+    "      Reads the book in DIR (default: the current directory) as the reader\n"
+    "      does and lists every place where it will show something other than\n"
+    "      the author most likely meant, one FILE:LINE: error: ... or\n"
+    "      FILE:LINE: warning: ... line each, then \"DIR: N chapters, E errors,\n"
+    "      W warnings\". Exit codes: 0 no error, 1 errors found, 2 DIR missing.\n"
+    "\n"
+    "A book is a directory with BOOK.CFG and one text file per chapter, all in\n"
+    "code page 437 with CR LF line ends (an LF alone does not end a line). A\n"
+    "chapter line shows its first 80 characters. BOOK.CFG holds three title\n"
+    "lines, the sound line (\"no sound\" turns the cues off), the centring\n"
+    "line (\"center\"), exactly 45 chapter-name lines (empty ones are skipped)\n"
+    "and then one file name per chapter.\n";
+
+bool IsBookToolCommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  std::string_view command = argv[1];
+  return command == "--make-book" || command == "--check";
+}
+
+int RunCommand(int argc, char** argv) {
+  return std::string_view(argv[1]) == "--make-book" ? RunMakeBook(argc, argv) : RunCheck(argc, argv);
+}
+
+}  // namespace ph::booktools

@@ -1,0 +1,15 @@
+// The book tools' command line: --make-book and --check, run before any
+// terminal is touched.
+#pragma once
+
+namespace ph::booktools {
+
+// The part of --help that tells about the book tools and the book format.
+extern const char* const kHelp;
+
+// True when argv[1] asks for one of the book tools.
+bool IsBookToolCommand(int argc, char** argv);
+// Runs it and returns the exit code.
+int RunCommand(int argc, char** argv);
+
+}  // namespace ph::booktools

@@ -1,0 +1,241 @@
+#include "booktools/make_book.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "booktools/book_writer.h"
+#include "booktools/chapter_converter.h"
+#include "booktools/dos_names.h"
+#include "booktools/input_file.h"
+#include "booktools/interrupt.h"
+#include "booktools/shell_words.h"
+#include "platform/cp437.h"
+#include "platform/plain_text.h"
+
+namespace ph::booktools {
+namespace {
+
+constexpr std::size_t kMaxTitles = 3;
+constexpr std::size_t kTitleWidth = 75;
+constexpr const char* kConfigName = "BOOK.CFG";
+
+// Ends the run with a message; whatever was written is taken back.
+struct Failure {
+  std::string message;
+  int exit_code;
+};
+
+struct Interrupted {
+  int signal_number;
+};
+
+struct Chapter {
+  std::string file_name;  // in DIR
+  std::string name;       // in the menu
+};
+
+// A text from the command line (UTF-8, or else taken as code page bytes)
+// as one line of code page 437, cut to `width`. `cut` tells whether it was.
+std::string CommandLineText(const std::string& text, std::size_t width, ConvertStats& stats, bool& cut) {
+  std::vector<std::string> lines;
+  ConvertLine(text, IsValidUtf8(text), lines, &stats);
+  std::string joined;
+  for (const std::string& line : lines) joined += (joined.empty() ? "" : " ") + line;
+  cut = joined.size() > width;
+  if (cut) joined.resize(width);
+  return joined;
+}
+
+std::string DefaultTitle(const std::string& dir) {
+  std::filesystem::path path = std::filesystem::absolute(dir).lexically_normal();
+  std::string base = path.filename().string();
+  if (base.empty()) base = path.parent_path().filename().string();  // "DIR/" ends in an empty part
+  return base.empty() ? "Book" : base;
+}
+
+std::string NameFromFileName(const std::string& path) {
+  std::string base = std::filesystem::path(path).filename().string();
+  if (auto dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  ConvertStats ignored;
+  bool cut = false;
+  std::string name = CommandLineText(base, kNameWidth, ignored, cut);
+  return name.find_first_not_of(' ') == std::string::npos ? "Chapter" : name;
+}
+
+void CheckRequest(const MakeBookRequest& request) {
+  if (request.files.empty()) throw Failure{"--make-book: no FILE given", kExitRefused};
+  if (request.files.size() > static_cast<std::size_t>(kMaxChapters)) {
+    throw Failure{"--make-book: " + std::to_string(request.files.size()) +
+                      " files given, but a book holds at most 45 chapters",
+                  kExitRefused};
+  }
+  if (request.titles.size() > kMaxTitles) throw Failure{"--make-book: at most three --title lines", kExitRefused};
+}
+
+std::vector<InputFile> InspectInputs(const std::vector<std::string>& files) {
+  std::vector<InputFile> inputs;
+  for (const std::string& path : files) {
+    if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
+    InputFile input(path);
+    if (std::string why = input.Inspect(); !why.empty()) throw Failure{path + ": " + why, kExitRefused};
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+bool DirectoryIsEmpty(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) throw Failure{dir + ": " + std::strerror(errno), kExitRefused};
+  bool empty = true;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+  }
+  ::closedir(d);
+  return empty;
+}
+
+// Another spelling of BOOK.CFG in DIR would be read in place of the new one.
+void CheckNoOtherConfig(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::string other;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, kConfigName) == 0 && std::strcmp(e->d_name, kConfigName) != 0) other = e->d_name;
+  }
+  ::closedir(d);
+  if (!other.empty()) {
+    throw Failure{dir + "/" + other + " would be read in place of the new " + kConfigName + "; remove it first",
+                  kExitRefused};
+  }
+}
+
+// True when DIR must be made. Refuses a DIR that cannot take the book.
+bool CheckDirectory(const MakeBookRequest& request) {
+  struct stat st;
+  if (::stat(request.dir.c_str(), &st) != 0) {
+    if (errno != ENOENT) throw Failure{request.dir + ": " + std::strerror(errno), kExitRefused};
+    return true;
+  }
+  if (!S_ISDIR(st.st_mode)) throw Failure{request.dir + ": exists and is not a directory", kExitRefused};
+  if (!request.force && !DirectoryIsEmpty(request.dir)) {
+    throw Failure{request.dir + ": is not empty; give --force to write the book into it anyway", kExitRefused};
+  }
+  CheckNoOtherConfig(request.dir);
+  return false;
+}
+
+// Inputs are never changed: no output may land on one of them.
+void CheckOutputs(const std::string& dir, const std::vector<std::string>& names, const std::vector<InputFile>& inputs) {
+  std::vector<std::string> outputs = names;
+  outputs.push_back(kConfigName);
+  for (const std::string& name : outputs) {
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) throw Failure{path + ": is a directory, so the book cannot be written", kExitRefused};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    for (const InputFile& input : inputs) {
+      if (st.st_dev == input.Device() && st.st_ino == input.Inode()) {
+        throw Failure{input.Path() + ": would be replaced by the book's " + path +
+                          "; write the book into another directory",
+                      kExitRefused};
+      }
+    }
+  }
+}
+
+std::vector<std::string> Titles(const MakeBookRequest& request, std::ostream& err) {
+  std::vector<std::string> given = request.titles;
+  if (given.empty()) given.push_back(DefaultTitle(request.dir));
+  std::vector<std::string> titles;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    ConvertStats stats;
+    bool cut = false;
+    titles.push_back(CommandLineText(given[i], kTitleWidth, stats, cut));
+    std::string at = std::string(kConfigName) + ":" + std::to_string(i + 1) + ": ";
+    if (cut) err << at << "title cut to 75 characters: \"" << Cp437ToUtf8(titles.back()) << "\"\n";
+    if (std::int64_t changed = stats.transliterated + stats.replaced; changed > 0) {
+      err << at << "title has " << changed << (changed == 1 ? " character" : " characters")
+          << " not in code page 437, written as \""
+          << Cp437ToUtf8(titles.back()) << "\"\n";
+    }
+  }
+  titles.resize(kMaxTitles);
+  return titles;
+}
+
+Chapter WriteChapter(InputFile& input, const std::string& file_name, BookWriter& writer, std::ostream& err) {
+  if (std::string why = writer.Begin(file_name); !why.empty()) throw Failure{why, kExitFailed};
+  ChapterConverter converter(input.Utf8(), [&](std::string_view line) { writer.AddLine(line); });
+  bool skip_mark = input.HasByteOrderMark();  // a file signature, not text
+  int error = input.ReadAll([&](std::string_view chunk) {
+    if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
+    if (skip_mark) chunk.remove_prefix(3);
+    skip_mark = false;
+    converter.Feed(chunk);
+  });
+  if (error != 0) throw Failure{input.Path() + ": " + std::strerror(error), kExitFailed};
+  converter.Finish();
+  if (std::string why = writer.End(); !why.empty()) throw Failure{why, kExitFailed};
+  converter.Report(input.Path(), err);
+  std::string name = converter.Name().empty() ? NameFromFileName(input.Path()) : converter.Name();
+  return {file_name, name};
+}
+
+void WriteConfig(const MakeBookRequest& request, const std::vector<std::string>& titles,
+                 const std::vector<Chapter>& chapters, BookWriter& writer) {
+  if (std::string why = writer.Begin(kConfigName); !why.empty()) throw Failure{why, kExitFailed};
+  for (const std::string& title : titles) writer.AddLine(title);
+  writer.AddLine(request.no_sound ? "no sound" : "sound on");
+  writer.AddLine(request.center ? "center" : "left");
+  for (int i = 0; i < kMaxChapters; ++i) {
+    writer.AddLine(i < static_cast<int>(chapters.size()) ? std::string_view(chapters[i].name) : "");
+  }
+  for (const Chapter& chapter : chapters) writer.AddLine(chapter.file_name);
+  if (std::string why = writer.End(); !why.empty()) throw Failure{why, kExitFailed};
+}
+
+int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
+  InterruptGuard guard;
+  CheckRequest(request);
+  std::vector<InputFile> inputs = InspectInputs(request.files);
+  bool make_dir = CheckDirectory(request);
+  std::vector<std::string> names = ChapterFileNames(request.files);
+  if (!make_dir) CheckOutputs(request.dir, names, inputs);
+  std::vector<std::string> titles = Titles(request, err);
+
+  if (make_dir && ::mkdir(request.dir.c_str(), 0777) != 0) {
+    throw Failure{"cannot create " + request.dir + ": " + std::strerror(errno), kExitFailed};
+  }
+  BookWriter writer(request.dir, make_dir);
+  std::vector<Chapter> chapters;
+  for (std::size_t i = 0; i < inputs.size(); ++i) chapters.push_back(WriteChapter(inputs[i], names[i], writer, err));
+  WriteConfig(request, titles, chapters, writer);
+  if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
+  if (std::string why = writer.Commit(); !why.empty()) throw Failure{why, kExitFailed};
+
+  out << "wrote " << request.dir << ": " << chapters.size() << (chapters.size() == 1 ? " chapter" : " chapters")
+      << "; open it with: pagehaven " << ShellWord(request.dir) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int MakeBook(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
+  try {
+    return Make(request, out, err);
+  } catch (const Failure& failure) {
+    err << "pagehaven: " << failure.message << "\n";
+    return failure.exit_code;
+  } catch (const Interrupted& interrupted) {
+    err << "pagehaven: interrupted; no book written\n";
+    return 128 + interrupted.signal_number;
+  }
+}
+
+}  // namespace ph::booktools

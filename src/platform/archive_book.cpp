@@ -25,7 +25,8 @@ struct ArchiveCloser {
 using ArchiveReader = std::unique_ptr<archive, ArchiveCloser>;
 
 // A reader of the archive on `fd` from its start. Only formats and filters
-// that libarchive decodes itself: none of them runs an outside program.
+// that libarchive decodes in process (built with zlib, bzip2, xz and zstd,
+// as Debian's is); the filters that run outside programs are left out.
 ArchiveReader OpenReader(int fd) {
   if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
   ArchiveReader a(archive_read_new());

@@ -27,18 +27,17 @@ def config():
 
 
 def member(name, data, size, crc, method, offset, zip64):
+    """The local header with the data, and the central directory entry."""
     name = name.encode()
-    if zip64:
+    if zip64:  # both sizes in the zip64 extra field
         extra = struct.pack("<HHQQ", 1, 16, size, len(data))
-        sizes = (0xFFFFFFFF, 0xFFFFFFFF)
+        compressed, uncompressed = 0xFFFFFFFF, 0xFFFFFFFF
     else:
-        extra, sizes = b"", (len(data), size)
+        extra, compressed, uncompressed = b"", len(data), size
     local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, method, 0, 0, crc,
-                        sizes[0] if not zip64 else 0xFFFFFFFF, sizes[1] if not zip64 else 0xFFFFFFFF,
-                        len(name), len(extra)) + name + extra
+                        compressed, uncompressed, len(name), len(extra)) + name + extra
     central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, method, 0, 0, crc,
-                          sizes[0] if not zip64 else 0xFFFFFFFF, sizes[1] if not zip64 else 0xFFFFFFFF,
-                          len(name), len(extra), 0, 0, 0, 0, offset) + name + extra
+                          compressed, uncompressed, len(name), len(extra), 0, 0, 0, 0, offset) + name + extra
     return local + data, central
 
 

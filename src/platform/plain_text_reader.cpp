@@ -178,10 +178,25 @@ std::uint64_t PlainTextReader::Tell() const {
   return Position(unit_start_, next_);
 }
 
+void PlainTextReader::Rewind() {
+  error_ = 0;
+  raw_start_ = 0;
+  raw_length_ = 0;
+  physical_end_ = false;
+  unit_start_ = following_ = 0;
+  next_ = 0;
+  loaded_ = false;
+  if (::lseek(fd_, 0, SEEK_SET) < 0) error_ = errno;
+}
+
 void PlainTextReader::Seek(std::uint64_t position) {
   error_ = 0;
-  unit_start_ = position >> kIndexBits;
+  const std::uint64_t unit = position >> kIndexBits;
   next_ = static_cast<std::size_t>(position & kIndexMask);
+  // Within the unit already converted (a long line that the window's start
+  // falls inside), its lines are used again.
+  if (loaded_ && unit == unit_start_) return;
+  unit_start_ = unit;
   loaded_ = false;
 }
 

@@ -38,6 +38,9 @@ class PlainTextReader {
   std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks);
   std::uint64_t Tell() const;
   void Seek(std::uint64_t position);
+  // Back to the start, with nothing kept of what was read: the file may
+  // have changed.
+  void Rewind();
   // The end of what has been read of the file, for telling that it shrank.
   std::uint64_t BytesRead() const { return raw_start_ + raw_length_; }
 

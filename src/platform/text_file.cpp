@@ -111,8 +111,8 @@ int TextFile::OpenPlainText(std::string_view path) {
 
 int TextFile::Reopen() {
   if (plain_) {
-    plain_->Seek(0);
-    return 0;
+    plain_->Rewind();
+    return error_;
   }
   if (by_descriptor_) {
     if (fd_ < 0) return EBADF;

@@ -224,5 +224,18 @@ TEST(PlainTextReader, CountsWrappedLinesAsTheConverterMakesThem) {
   }
 }
 
+// A reopen reads the file as it is now, not what was read of it before.
+TEST(PlainTextReader, AReopenReadsTheFileAfresh) {
+  TempDir dir;
+  dir.Write("t.txt", "old first\nold second\n");
+  TextFile f;
+  ASSERT_EQ(f.OpenPlainText(dir.File("t.txt")), 0);
+  EXPECT_EQ(ReadAll(f), (std::vector<std::string>{"old first", "old second"}));
+  dir.Write("t.txt", "new\n");
+  EXPECT_TRUE(f.ShrankUnderReader());
+  ASSERT_EQ(f.Reopen(), 0);
+  EXPECT_EQ(ReadAll(f), (std::vector<std::string>{"new"}));
+}
+
 }  // namespace
 }  // namespace ph

@@ -11,7 +11,8 @@ packages=(
   libcups2-dev cups-daemon cups-client
   tmux
   xvfb xterm xdotool xfonts-base
-  libarchive-dev libarchive-tools zip unzip less python3 bc
+  less python3
+  libarchive-dev libarchive-tools zip unzip bc
 )
 
 missing=()

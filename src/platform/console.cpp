@@ -4,12 +4,6 @@
 #include <cstring>
 
 namespace ph {
-namespace {
-
-constexpr int kIdleWaitMs = 20;
-
-}  // namespace
-
 Console::Console(ConsoleBackend& backend) : backend_(backend) {
   for (std::size_t i = 0; i < kScreenBytes; i += 2) {
     memory_[i] = ' ';
@@ -158,7 +152,7 @@ std::uint8_t Console::ReadKeyByte() {
 
 void Console::WaitForInput() {
   CheckBreak();
-  backend_.Pump(*this, kIdleWaitMs);
+  backend_.Pump(*this, ConsoleBackend::kUntilInput);
   CheckBreak();
 }
 

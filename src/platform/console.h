@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,12 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   // Moves whatever input has arrived into console.QueueKey and the mouse
   // driver. timeout_ms 0: never wait (a key test); > 0: the program found
-  // nothing and waits up to that long; < 0: wait until a key arrives.
-  // Before any waiting the backend shows the screen if it changed.
+  // nothing and waits up to that long or until any input (key or mouse
+  // report) arrives; kUntilInput: the same without a time limit; < 0: wait
+  // until a key arrives. Before any waiting the backend shows the screen if
+  // it changed.
   virtual void Pump(Console& console, int timeout_ms) = 0;
+  static constexpr int kUntilInput = std::numeric_limits<int>::max();
   // A wait of `ms` milliseconds (the screen shown first).
   virtual void Pause(Console& console, int ms) = 0;
   virtual void ToneOn(int hz) = 0;
@@ -118,7 +122,8 @@ class Console : public BreakCheck {
 
   bool KeyWaiting();
   std::uint8_t ReadKeyByte();
-  // A polling loop found nothing: sleep briefly on the input.
+  // A polling loop found nothing: sleep until input (a key or a mouse
+  // report) arrives, so that an idle loop costs nothing.
   void WaitForInput();
   // The screen is shown at every wait; this shows it at once as well.
   void ShowNow() { backend_.ShowNow(*this); }

@@ -1,6 +1,6 @@
 #include "platform/cups_printer.h"
 
-#include <cups/cups.h>
+#include "platform/cups_printer_library.h"
 
 #include <sys/socket.h>
 
@@ -69,17 +69,17 @@ int KeepWaiting(http_t*, void* data) {
   return 1;
 }
 
-http_t* Connect(int connect_ms, SpoolerWait& wait) {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              connect_ms, nullptr);
-  if (http != nullptr) httpSetTimeout(http, kAskEveryS, KeepWaiting, &wait);
+http_t* Connect(const CupsLibrary& cups, int connect_ms, SpoolerWait& wait) {
+  http_t* http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                                   connect_ms, nullptr);
+  if (http != nullptr) cups.httpSetTimeout(http, kAskEveryS, KeepWaiting, &wait);
   return http;
 }
 
 // libcups's own words for the last failure, or `fallback` when it has none.
-std::string LastCupsError(const char* fallback) {
-  const char* text = cupsLastErrorString();
-  if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE || text == nullptr || *text == '\0')
+std::string LastCupsError(const CupsLibrary& cups, const char* fallback) {
+  const char* text = cups.cupsLastErrorString();
+  if (cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE || text == nullptr || *text == '\0')
     return fallback;
   return text;
 }
@@ -115,32 +115,33 @@ struct JobRef {
 
 // Lets a held job print; true when the spooler accepted that. A spooler that
 // ignored the hold answers that the job is not held: it is printing already.
-bool ReleaseJob(http_t* http, int job_id) {
+bool ReleaseJob(const CupsLibrary& cups, http_t* http, int job_id) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_NONE, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/jobs/%d", job_id);
-  ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippDelete(cupsDoRequest(http, request, "/jobs/"));
-  ipp_status_t status = cupsLastError();
+  const std::string resource = "/jobs/" + std::to_string(job_id);
+  cups.httpAssembleURI(HTTP_URI_CODING_NONE, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                       resource.c_str());
+  ipp_t* request = cups.ippNewRequest(IPP_OP_RELEASE_JOB);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+  cups.ippDelete(cups.cupsDoRequest(http, request, "/jobs/"));
+  ipp_status_t status = cups.cupsLastError();
   return status <= IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || status == IPP_STATUS_ERROR_NOT_POSSIBLE;
 }
 
 // Cancels `jobs` over a fresh connection and keeps those the spooler did not
 // answer for, to be tried again later. Whatever the spooler answers ends the
 // matter: a job it cannot cancel is already over.
-void CancelJobs(std::vector<JobRef>& jobs, BreakCheck* breaks) {
+void CancelJobs(const CupsLibrary& cups, std::vector<JobRef>& jobs, BreakCheck* breaks) {
   SpoolerWait wait;
   wait.limit_s = kCancelTimeoutS;
   wait.breaks = breaks;
-  http_t* http = Connect(kCancelConnectMs, wait);
+  http_t* http = Connect(cups, kCancelConnectMs, wait);
   if (http == nullptr) return;
   std::erase_if(jobs, [&](const JobRef& job) {
-    ipp_status_t status = cupsCancelJob2(http, job.queue.c_str(), job.id, 0);
+    ipp_status_t status = cups.cupsCancelJob2(http, job.queue.c_str(), job.id, 0);
     return !wait.GaveUp() && status < IPP_STATUS_ERROR_INTERNAL;
   });
-  httpClose(http);
+  cups.httpClose(http);
 }
 
 }  // namespace
@@ -150,6 +151,10 @@ void CancelJobs(std::vector<JobRef>& jobs, BreakCheck* breaks) {
 // document for the document's end, so without the hold a job that failed
 // would print its first part when a stalled spooler wakes up.
 struct CupsPrinter::Impl {
+  explicit Impl(std::string library) : library_name(std::move(library)) {}
+
+  std::string library_name;
+  std::unique_ptr<CupsLibrary> cups;  // loaded at the first job
   http_t* http = nullptr;
   JobRef job;                     // the open job
   std::vector<JobRef> unfinished;  // failed jobs the spooler has not cancelled yet
@@ -160,7 +165,7 @@ struct CupsPrinter::Impl {
 
   void Finish() {
     watch.reset();  // before the descriptor it watches is closed
-    if (http != nullptr) httpClose(http);
+    if (http != nullptr) cups->httpClose(http);
     http = nullptr;
     job = {};
   }
@@ -171,7 +176,7 @@ struct CupsPrinter::Impl {
   void Abandon() {
     if (job.id != 0) unfinished.push_back(job);
     Finish();
-    if (!unfinished.empty() && !BreakRequested()) CancelJobs(unfinished, wait.breaks);
+    if (!unfinished.empty() && !BreakRequested()) CancelJobs(*cups, unfinished, wait.breaks);
   }
 
   bool BreakRequested() const { return wait.breaks != nullptr && wait.breaks->BreakPending(); }
@@ -183,34 +188,40 @@ struct CupsPrinter::Impl {
   }
 
   bool FindQueue(std::string& error) {
-    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
-    if (dest == nullptr) return Fail(LastCupsError("no default printer"), error);
+    cups_dest_t* dest = cups->cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest == nullptr) return Fail(LastCupsError(*cups, "no default printer"), error);
     job.queue = dest->name;
-    cupsFreeDests(1, dest);
+    cups->cupsFreeDests(1, dest);
     return true;
   }
 
   bool CreateHeldJob() {
     cups_option_t* options = nullptr;
-    int count = cupsAddOption("job-hold-until", "indefinite", 0, &options);
-    job.id = cupsCreateJob(http, job.queue.c_str(), kJobTitle, count, options);
-    cupsFreeOptions(count, options);
+    int count = cups->cupsAddOption("job-hold-until", "indefinite", 0, &options);
+    job.id = cups->cupsCreateJob(http, job.queue.c_str(), kJobTitle, count, options);
+    cups->cupsFreeOptions(count, options);
     return job.id != 0;
   }
 
+  bool Load(std::string& error) {
+    if (cups == nullptr) cups = CupsLibrary::Load(library_name, error);
+    return cups != nullptr;
+  }
+
   bool Begin(std::string& error) {
-    cupsSetPasswordCB2(RefusePassword, nullptr);
+    if (!Load(error)) return false;
+    cups->cupsSetPasswordCB2(RefusePassword, nullptr);
     Abandon();  // a job never ended is not continued
     wait.Reset();
-    http = Connect(kConnectMs, wait);
+    http = Connect(*cups, kConnectMs, wait);
     if (http == nullptr) return Fail("cannot reach the print spooler", error);
-    if (wait.breaks != nullptr) watch.emplace(*wait.breaks, httpGetFd(http));
+    if (wait.breaks != nullptr) watch.emplace(*wait.breaks, cups->httpGetFd(http));
     if (!FindQueue(error)) return false;
-    if (!CreateHeldJob()) return Fail(LastCupsError("the printer refused the job"), error);
-    if (cupsStartDocument(http, job.queue.c_str(), job.id, kJobTitle, CUPS_FORMAT_RAW, 1) !=
+    if (!CreateHeldJob()) return Fail(LastCupsError(*cups, "the printer refused the job"), error);
+    if (cups->cupsStartDocument(http, job.queue.c_str(), job.id, kJobTitle, CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE ||
         wait.GaveUp())
-      return Fail(LastCupsError("the printer refused the job"), error);
+      return Fail(LastCupsError(*cups, "the printer refused the job"), error);
     return true;
   }
 
@@ -222,7 +233,7 @@ struct CupsPrinter::Impl {
     if (bytes.empty()) return true;
     // libcups buffers the bytes and may report success although sending an
     // earlier buffer timed out; the timeout flag tells.
-    if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE || wait.GaveUp())
+    if (cups->cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE || wait.GaveUp())
       return Fail("the print spooler stopped taking the job", error);
     return true;
   }
@@ -232,22 +243,23 @@ struct CupsPrinter::Impl {
       error = "no print job is open";
       return false;
     }
-    if (cupsFinishDocument(http, job.queue.c_str()) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || wait.GaveUp())
-      return Fail(LastCupsError("the printer did not accept the job"), error);
-    if (!ReleaseJob(http, job.id) || wait.GaveUp())
-      return Fail(LastCupsError("the printer did not start the job"), error);
+    if (cups->cupsFinishDocument(http, job.queue.c_str()) > IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED || wait.GaveUp())
+      return Fail(LastCupsError(*cups, "the printer did not accept the job"), error);
+    if (!ReleaseJob(*cups, http, job.id) || wait.GaveUp())
+      return Fail(LastCupsError(*cups, "the printer did not start the job"), error);
     Finish();
     return true;
   }
 };
 
-CupsPrinter::CupsPrinter() : impl_(std::make_unique<Impl>()) {}
+CupsPrinter::CupsPrinter(std::string library) : impl_(std::make_unique<Impl>(std::move(library))) {}
 
 CupsPrinter::~CupsPrinter() = default;
 
-// Connects only when a job begins: start-up stays quick and a spooler that
-// comes and goes is found whenever something is printed.
-void CupsPrinter::Prepare() { cupsSetPasswordCB2(RefusePassword, nullptr); }
+// Loads the library and connects only when a job begins: start-up stays
+// quick, and a spooler that comes and goes is found whenever something is
+// printed. The password prompt is turned off then, before the first request.
+void CupsPrinter::Prepare() {}
 
 bool CupsPrinter::BeginJob(std::string& error) { return impl_->Begin(error); }
 

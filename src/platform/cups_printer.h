@@ -1,5 +1,6 @@
 // The printer channel on the system's default printer, through CUPS: one
-// raw job per printed chapter, every wait bounded, no password prompts.
+// raw job per printed chapter, every wait bounded, no password prompts. A
+// library that cannot be loaded fails the job like an absent spooler.
 #pragma once
 
 #include <memory>
@@ -13,7 +14,8 @@ namespace ph {
 
 class CupsPrinter : public PrinterChannel {
  public:
-  CupsPrinter();
+  // `library`: the CUPS library to load at the first job.
+  explicit CupsPrinter(std::string library = "libcups.so.2");
   ~CupsPrinter() override;
   void Prepare() override;
   bool BeginJob(std::string& error) override;

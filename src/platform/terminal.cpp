@@ -26,6 +26,7 @@
 #include "platform/terminal_input_decoder.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
+#include "platform/terminal_update.h"
 
 namespace ph {
 namespace {
@@ -37,6 +38,7 @@ constexpr int kEscapeDelayMs = 25;
 // send Alt+key as Esc and the key in one write, so ncurses has usually read
 // it already while it waited the escape delay.
 constexpr int kAltFollowMs = 5;
+constexpr std::chrono::microseconds kKeyTestInterval{1000};
 
 // Motion reports without a button held ("any-motion" tracking); curses only
 // asks for button tracking.
@@ -112,9 +114,8 @@ class CursesTerminal final : public TerminalBackend {
 
   // Output.
   void Present(const Console& console);
-  void DrawCells(const ScreenMemory& memory);
   void DrawTooSmallNotice();
-  void PlaceCursor(const Console& console);
+  bool PlaceCursor(const Console& console, bool cells_handed);
   void ShowCursor(bool visible);
   void HandleSignals();
   void Resize();
@@ -142,6 +143,7 @@ class CursesTerminal final : public TerminalBackend {
   int out_fd_;
   int in_fd_;
   CellPainter painter_;
+  ScreenHandover handover_{painter_};
   bool has_mouse_ = false;
   bool closed_ = false;
   std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
@@ -149,7 +151,10 @@ class CursesTerminal final : public TerminalBackend {
   bool too_small_ = false;
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
+  int cursor_row_ = -1;      // where the visible cursor was last shown
+  int cursor_column_ = -1;
   std::uint64_t shown_generation_ = 0;
+  Clock::time_point input_checked_{};  // when the terminal's input was last read
   mmask_t buttons_down_ = 0;  // BUTTON1_PRESSED / BUTTON3_PRESSED of presses not yet released
   std::deque<Input> unread_;  // characters after an Esc that the decoding left over
   Speaker speaker_;
@@ -164,6 +169,10 @@ CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
   if (has_colors()) start_color();
   painter_ = CellPainter(DetectColourDepth(), LocaleIsUtf8());
   painter_.DefinePairs();
+  // Curses would otherwise break every refresh into pieces to look for
+  // typed-ahead input between them, a poll and a write each; a refresh here
+  // is small and is always finished.
+  typeahead(-1);
   SetUpInput();
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   terminal_signals::ArmCrash(out_fd_, saved_modes_, CrashResetText());
@@ -243,37 +252,30 @@ void CursesTerminal::DiscardPendingInput() {
 
 // ---- Output ---------------------------------------------------------------
 
+// Refreshes the terminal only when the cells or the cursor changed since the
+// last refresh: a refresh that finds nothing to do still costs curses a
+// look at the whole screen and at the input.
 void CursesTerminal::Present(const Console& console) {
   if (too_small_) {
     if (redraw_all_) DrawTooSmallNotice();
     redraw_all_ = false;
     return;
   }
-  if (redraw_all_ || console.Generation() != shown_generation_) {
-    DrawCells(console.Memory());
+  bool changed = redraw_all_;
+  if (redraw_all_) handover_.Forget();
+  if (changed || console.Generation() != shown_generation_) {
+    changed = handover_.Hand(console.Memory()) || changed;
     shown_generation_ = console.Generation();
     redraw_all_ = false;
   }
-  PlaceCursor(console);
+  changed = PlaceCursor(console, changed) || changed;
+  if (!changed) return;
   wrefresh(stdscr);
   // Sent after curses has written its own mouse set-up: turning button
   // tracking on would turn any-motion tracking off again.
   if (has_mouse_ && !any_motion_sent_) {
     WriteAll(out_fd_, kAnyMotionOn);
     any_motion_sent_ = true;
-  }
-}
-
-void CursesTerminal::DrawCells(const ScreenMemory& memory) {
-  std::array<cchar_t, kScreenColumns> row{};
-  for (int y = 0; y < kScreenRows; ++y) {
-    for (int x = 0; x < kScreenColumns; ++x) {
-      std::size_t at = static_cast<std::size_t>(y * kScreenColumns + x) * 2;
-      painter_.Paint(row[static_cast<std::size_t>(x)], memory[at], memory[at + 1]);
-    }
-    // Writes the row without wrapping or moving the cursor, so the
-    // bottom-right cell can be filled too.
-    mvwadd_wchnstr(stdscr, y, 0, row.data(), kScreenColumns);
   }
 }
 
@@ -287,13 +289,25 @@ void CursesTerminal::DrawTooSmallNotice() {
   wrefresh(stdscr);
 }
 
-void CursesTerminal::PlaceCursor(const Console& console) {
-  bool visible = console.CursorVisible();
-  if (visible) {
-    int column = std::clamp(console.CursorScreenColumn(), 1, kScreenColumns);
-    wmove(stdscr, console.CursorScreenRow() - 1, column - 1);
-  }
+// True when the cursor is to be shown elsewhere than at the last refresh.
+// A hidden cursor is left wherever curses' output ends, which spares a
+// cursor move at every refresh. `cells_handed`: handing cells over moved
+// curses' cursor, so it is placed again.
+bool CursesTerminal::PlaceCursor(const Console& console, bool cells_handed) {
+  const bool visible = console.CursorVisible();
+  const bool was_visible = cursor_visible_ == 1;
   ShowCursor(visible);
+  leaveok(stdscr, visible ? FALSE : TRUE);
+  if (!visible) return was_visible;
+  const int row = console.CursorScreenRow() - 1;
+  const int column = std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1;
+  const bool moved = !was_visible || row != cursor_row_ || column != cursor_column_;
+  // Only then: a move, even to the same place, makes curses refresh at its
+  // next look at the input.
+  if (moved || cells_handed) wmove(stdscr, row, column);
+  cursor_row_ = row;
+  cursor_column_ = column;
+  return moved;
 }
 
 void CursesTerminal::ShowCursor(bool visible) {
@@ -335,13 +349,20 @@ void CursesTerminal::Pause(Console& console, int ms) {
 void CursesTerminal::Pump(Console& console, int timeout_ms) {
   HandleSignals();
   Present(console);
+  if (timeout_ms == 0) {
+    // A key test asks the terminal at most once per interval: long scans
+    // test for keys every few hundred lines, and a system call each time
+    // would cost them more than the scanning. A key is then seen at most
+    // that much later, which nobody typing can tell.
+    if (!unread_.empty() || Clock::now() - input_checked_ >= kKeyTestInterval) ReadAvailable(console);
+    return;
+  }
   bool arrived = ReadAvailable(console);
-  if (timeout_ms == 0) return;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!BreakRequested()) {
     if (timeout_ms < 0 ? console.QueuedKeys() > 0 : arrived) return;
     int wait_ms = -1;
-    if (timeout_ms > 0) {
+    if (timeout_ms > 0 && timeout_ms != kUntilInput) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return;
       wait_ms = static_cast<int>(left);
@@ -374,6 +395,7 @@ void CursesTerminal::WaitForTerminal(int timeout_ms) {
 // Moves everything the terminal has sent into the console; true if anything
 // (key or mouse report) came.
 bool CursesTerminal::ReadAvailable(Console& console) {
+  input_checked_ = Clock::now();
   bool arrived = false;
   Input input;
   while (NextInput(0, input)) {

@@ -124,4 +124,13 @@ void CellPainter::Paint(cchar_t& cell, std::uint8_t character, std::uint8_t attr
   setcchar(&cell, text, style.attributes, style.pair, nullptr);
 }
 
+const cchar_t& CellPainter::Cell(std::uint8_t character, std::uint8_t attribute) {
+  std::unique_ptr<AttributeCells>& cells = cells_[attribute];
+  if (!cells) {
+    cells = std::make_unique<AttributeCells>();
+    for (int c = 0; c < 256; ++c) Paint((*cells)[static_cast<std::size_t>(c)], static_cast<std::uint8_t>(c), attribute);
+  }
+  return (*cells)[character];
+}
+
 }  // namespace ph

@@ -4,7 +4,9 @@
 
 #include "platform/terminal_curses.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 namespace ph {
 
@@ -27,6 +29,9 @@ class CellPainter {
   void DefinePairs() const;
   // Fills `cell` for a character byte in an attribute.
   void Paint(cchar_t& cell, std::uint8_t character, std::uint8_t attribute) const;
+  // The same cell from a table made at the first use of its attribute: a
+  // screen uses few attributes, and the copy is much cheaper than Paint.
+  const cchar_t& Cell(std::uint8_t character, std::uint8_t attribute);
 
   ColourDepth Depth() const { return depth_; }
 
@@ -37,8 +42,11 @@ class CellPainter {
   };
   Style StyleOf(std::uint8_t attribute) const;
 
+  using AttributeCells = std::array<cchar_t, 256>;
+
   ColourDepth depth_;
   bool utf8_;
+  std::array<std::unique_ptr<AttributeCells>, 256> cells_;
 };
 
 }  // namespace ph

@@ -1,11 +1,15 @@
 #include "platform/text_file.h"
 
+#include "platform/line_count.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -167,7 +171,7 @@ void TextFile::ResetBuffer(std::uint64_t start) {
   text_ended_ = false;
 }
 
-bool TextFile::Fill() {
+bool TextFile::Fill(bool find_ctrl_z) {
   if (pos_ < end_) return true;
   if (fd_ < 0 || physical_end_ || error_ != 0) return false;
   ssize_t n;
@@ -187,8 +191,11 @@ bool TextFile::Fill() {
     return false;
   }
   end_ = static_cast<std::size_t>(n);
-  const void* z = std::memchr(buffer_.get(), kCtrlZ, end_);
-  next_ctrl_z_ = z ? static_cast<const std::uint8_t*>(z) - buffer_.get() : end_;
+  next_ctrl_z_ = end_;
+  if (find_ctrl_z) {
+    const void* z = std::memchr(buffer_.get(), kCtrlZ, end_);
+    if (z != nullptr) next_ctrl_z_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - buffer_.get());
+  }
   return true;
 }
 
@@ -226,46 +233,14 @@ std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
   return error_ != 0 ? 0 : length;
 }
 
-namespace {
-
-constexpr std::size_t kBlock = 64;
-
-// Bit i set when block[i] is a CR, for the first `size` (at most 64) bytes.
-std::uint64_t CarriageReturnMask(const std::uint8_t* block, std::size_t size) {
-#if defined(__SSE2__)
-  if (size == kBlock) {
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(TextFile::kCR));
-    std::uint64_t mask = 0;
-    for (int part = 3; part >= 0; --part) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-      mask = mask << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-    }
-    return mask;
-  }
-#endif
-  std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    if (block[i] == TextFile::kCR) mask |= std::uint64_t{1} << i;
-  return mask;
-}
-
-// The machine's baseline has no popcount instruction; the library's
-// fallback is a call per mask, this is a handful of operations.
-int CountBits(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
-
-}  // namespace
-
-// Counts line ends in 64-byte blocks; only the block where a mark falls due
-// is looked at CR by CR. What follows the last CR decides whether an
-// unended last line remains.
+// Counts line ends a buffer at a time with the bulk scanner, which finds a
+// Ctrl-Z in the same pass; only a block where a mark falls due, and a
+// buffer's last bytes, are looked at CR by CR. What follows the last CR
+// decides whether an unended last line remains.
 std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
   if (plain_) return plain_->SkipToEnd(lines_read, step, marks);
   if (error_ != 0 || text_ended_) return 0;
+  const line_count::Scanner scan_blocks = line_count::BestScanner();
   constexpr std::int64_t kNever = INT64_MAX;
   auto next_due = [&]() -> std::int64_t {  // lines to count until the next mark
     std::int64_t line = static_cast<std::int64_t>(marks.size()) * step;
@@ -277,44 +252,61 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
   bool lf_may_follow = false;         // line_start sits where the LF of a CR LF may be
   bool mark_follows_line_start = false;
 
-  auto end_line_at = [&](std::size_t cr) {  // cr: index of a CR in the buffer
+  // cr: index of a CR before any Ctrl-Z; the byte after it is no Ctrl-Z's
+  // successor, so it is an LF of the line end or not, whatever follows.
+  auto end_line_at = [&](std::size_t cr) {
     line_start = buffer_start_ + cr + 1;
     lf_may_follow = cr + 1 == end_;
-    if (cr + 1 < next_ctrl_z_ && buffer_[cr + 1] == kLF) ++line_start;
+    if (cr + 1 < end_ && buffer_[cr + 1] == kLF) ++line_start;
+  };
+  // The CRs of one block (bit i: byte pos_ + i), where a mark may fall due:
+  // only the CR that completes a mark and the block's last CR are placed.
+  auto count_in_block = [&](std::uint64_t ends) {
+    while (ends != 0 && count + line_count::CountBits(ends) >= due) {
+      for (std::int64_t skip = due - count - 1; skip > 0; --skip) ends &= ends - 1;
+      end_line_at(pos_ + static_cast<std::size_t>(std::countr_zero(ends)));
+      ends &= ends - 1;
+      count = due;
+      marks.push_back(line_start);
+      mark_follows_line_start = lf_may_follow;
+      due = next_due();
+    }
+    if (ends == 0) return;
+    count += line_count::CountBits(ends);
+    end_line_at(pos_ + 63 - static_cast<std::size_t>(std::countl_zero(ends)));
+    mark_follows_line_start = false;
   };
 
-  while (Fill()) {
+  // The buffers are read without Fill's own search for a Ctrl-Z: the scan
+  // finds it.
+  while (!text_ended_ && Fill(false)) {
     const std::uint8_t* base = buffer_.get();
-    const std::size_t limit = next_ctrl_z_;
-    if (lf_may_follow && pos_ < limit && base[pos_] == kLF) {
+    if (lf_may_follow && base[pos_] == kLF) {
       ++line_start;
       if (mark_follows_line_start) marks.back() = line_start;
     }
     lf_may_follow = mark_follows_line_start = false;
-    while (pos_ < limit) {
-      std::size_t size = std::min(kBlock, limit - pos_);
-      std::uint64_t mask = CarriageReturnMask(base + pos_, size);
-      int found = CountBits(mask);
-      if (count + found < due) {
-        count += found;
-        if (mask != 0) end_line_at(pos_ + 63 - static_cast<std::size_t>(__builtin_clzll(mask)));
+    while (pos_ < end_ && !text_ended_) {
+      const line_count::Scan bulk = scan_blocks(base + pos_, end_ - pos_, due - count);
+      count += bulk.line_ends;
+      if (bulk.line_ends > 0) end_line_at(pos_ + bulk.last_line_end);
+      pos_ += bulk.consumed;
+      text_ended_ = bulk.text_ended;
+      if (text_ended_ || pos_ == end_) break;
+      const std::size_t size = std::min(line_count::kBlock, end_ - pos_);
+      const line_count::BlockMasks masks = line_count::MasksOf(base + pos_, size);
+      if (masks.text_ends == 0) {
+        count_in_block(masks.line_ends);
+        pos_ += size;
       } else {
-        for (; mask != 0; mask &= mask - 1) {
-          end_line_at(pos_ + static_cast<std::size_t>(__builtin_ctzll(mask)));
-          if (++count == due) {
-            marks.push_back(line_start);
-            mark_follows_line_start = lf_may_follow;
-            due = next_due();
-          }
-        }
+        const std::uint64_t first_z = masks.text_ends & (~masks.text_ends + 1);
+        count_in_block(masks.line_ends & (first_z - 1));
+        pos_ += static_cast<std::size_t>(__builtin_ctzll(first_z));
+        text_ended_ = true;
       }
-      pos_ += size;
-    }
-    if (limit < end_) {  // a Ctrl-Z ends the text here
-      text_ended_ = true;
-      break;
     }
   }
+  if (text_ended_) next_ctrl_z_ = pos_;
   if (error_ != 0) return count;
   if (Tell() > line_start && ++count == due) marks.push_back(Tell());  // a last line without a line end
   return count;

@@ -121,7 +121,7 @@ class TextFile {
 
   // The common case of a chapter line, kept inline because whole chapters
   // are read line by line: the line and its line end lie in the buffer with
-  // N bytes to spare, so a fixed-size copy takes it and the length is cut.
+  // N bytes to spare, so the line is copied in whole 16-byte blocks.
   template <std::size_t N>
   std::size_t ReadLineFast(std::uint8_t* dest) {
     if (error_ == 0 && !text_ended_ && end_ - pos_ > N) {
@@ -129,26 +129,29 @@ class TextFile {
       const std::uint8_t* limit = buffer_.get() + next_ctrl_z_;
       const std::uint8_t* cr = FindCarriageReturn(start, limit);
       if (cr < limit && cr + 1 < buffer_.get() + end_) {
-        CopyFixed<N>(dest, start);
         std::size_t length = static_cast<std::size_t>(cr - start);
+        if (length > N) length = N;
+        CopyBlocks<N>(dest, start, length);
         pos_ = static_cast<std::size_t>(cr + 1 - buffer_.get());
         if (buffer_[pos_] == kLF) ++pos_;
-        return length < N ? length : N;
+        return length;
       }
     }
     return ReadLine(dest, N);
   }
-  // N bytes in 16-byte blocks (the last block may overlap the one before):
-  // a plain memcpy of an odd size to an unaligned place compiles to a slow
-  // string instruction here.
+  // The first `length` (at most N) bytes in 16-byte blocks, the last of
+  // which may take bytes after them (or overlap the one before, to stay
+  // within N): a memcpy of a varying size is a call and a slow string
+  // instruction here, and a fixed N-byte copy costs an empty line as much
+  // as a full one. `src` must have N bytes readable.
   template <std::size_t N>
-  static void CopyFixed(std::uint8_t* dest, const std::uint8_t* src) {
+  static void CopyBlocks(std::uint8_t* dest, const std::uint8_t* src, std::size_t length) {
     if constexpr (N < 16) {
       std::memcpy(dest, src, N);
     } else {
       std::size_t i = 0;
-      for (; i + 16 <= N; i += 16) std::memcpy(dest + i, src + i, 16);
-      if (i < N) std::memcpy(dest + N - 16, src + N - 16, 16);
+      for (; i < length && i + 16 <= N; i += 16) std::memcpy(dest + i, src + i, 16);
+      if (i < length) std::memcpy(dest + N - 16, src + N - 16, 16);
     }
   }
   // Chapter lines are short, so the call overhead of memchr dominates: a
@@ -167,7 +170,10 @@ class TextFile {
     return found ? static_cast<const std::uint8_t*>(found) : limit;
   }
   bool SlowEof();
-  bool Fill();
+  // Reads the next buffer once the current one is used up. Without
+  // `find_ctrl_z` the buffer is not searched for a Ctrl-Z and next_ctrl_z_
+  // says none: the caller finds it itself.
+  bool Fill(bool find_ctrl_z = true);
   void ResetBuffer(std::uint64_t start);
   int OpenPath(const std::string& path, bool regular_only);
 

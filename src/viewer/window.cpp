@@ -17,9 +17,12 @@ constexpr int kKeptSlots = kWindowSlots - kRefillStep;
 // A pending read error counts as the end of the text: the reader's own end
 // test answers false then, and every loop that waits for the end would read
 // empty lines forever.
-bool Viewer::TextEnded() { return book_.ChapterText.Eof() || book_.ChapterText.Error() != 0; }
+// Both are inlined into the refills, which call them for every line read.
+[[gnu::always_inline]] inline bool Viewer::TextEnded() {
+  return book_.ChapterText.Eof() || book_.ChapterText.Error() != 0;
+}
 
-void Viewer::ReadSlot(int slot, std::int64_t file_line) {
+[[gnu::always_inline]] inline void Viewer::ReadSlot(int slot, std::int64_t file_line) {
   TextFile& file = book_.ChapterText;
   file.ReadLine(ChapterLines[slot]);
   // Every line is reached by reading forward from the start at least once,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/line_model.h"
+#include "platform/pstring.h"
 #include "platform/text_file.h"
 #include "support/test_support.h"
 
@@ -27,6 +28,30 @@ std::string RandomBytes(std::mt19937& rng) {
     s += c;
   }
   return s;
+}
+
+// Reads the whole file into PString<80> slots, with now and then a return
+// to the start of a line read before, and compares every line and the
+// position after it with the model.
+bool ReadsIntoSlotsAgree(ph::TextFile& file, const std::string& bytes, const std::vector<std::uint64_t>& ends,
+                         std::mt19937& rng) {
+  const std::vector<std::string> expected = ph::fuzz::ModelLines(bytes, 80);
+  if (file.Reopen() != 0) return false;
+  ph::PString<80> slot;
+  std::size_t i = 0;
+  int returns = 3;
+  while (!file.Eof()) {
+    if (i >= expected.size()) return false;
+    file.ReadLine(slot);
+    if (slot.Str() != expected[i] || file.Tell() != ends[i]) return false;
+    ++i;
+    if (returns > 0 && i > 1 && rng() % 16 == 0) {  // back to the start of an earlier line
+      --returns;
+      i = rng() % i;
+      file.Seek(i == 0 ? 0 : ends[i - 1]);
+    }
+  }
+  return i == expected.size();
 }
 
 int Fail(unsigned long iteration, const char* what) {
@@ -92,6 +117,10 @@ int main(int argc, char** argv) {
     if (skipped != static_cast<std::int64_t>(expected.size() - k)) return Fail(it, "SkipToEnd miscounted");
     if (!file.Eof()) return Fail(it, "not at the end after SkipToEnd");
     if (got_marks != want_marks) return Fail(it, "SkipToEnd noted wrong line starts");
+
+    // The reads into the viewer's 80-byte slots take their own inline path;
+    // a return to a line start on the way must not disturb it.
+    if (!ReadsIntoSlotsAgree(file, bytes, ends, rng)) return Fail(it, "reads into slots differ from the model");
   }
   std::printf("fuzz_line_reader: %lu iterations passed\n", iterations);
   return 0;

@@ -1,0 +1,411 @@
+#!/usr/bin/env python3
+"""The terminal benchmark: the real pagehaven in a pty at 80 x 25, side by
+side with less, wc -l and grep -c -i in the same run.
+
+Every row is a ratio, PageHaven over its anchor, of medians over several
+rounds, so that the speed of the machine cancels out. Keys go in one write
+each and the next one waits until the output has settled, because the
+program's waits drop keys typed in a burst.
+
+usage: terminal_bench.py BUILD_DIR [--huge] [--rounds N]
+  --huge   adds the 1 GiB cases (about 2 GiB of disk in $TMPDIR)
+Exits 1 when a goal is missed."""
+
+import argparse
+import curses
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+TERM = "xterm-256color"
+COLS, ROWS = 80, 25
+SETTLE = 0.05  # seconds without output that count as "the screen settled"
+MiB = 1 << 20
+MARK = "ENDMARKQZ"
+
+
+# ---- fixtures --------------------------------------------------------------
+
+def write_lines(path, size, line):
+    block = (line * max(1, (1 << 20) // len(line)))
+    with open(path, "wb") as f:
+        written = 0
+        while written + len(block) <= size:
+            f.write(block)
+            written += len(block)
+        while written + len(line) <= size:
+            f.write(line)
+            written += len(line)
+        f.write(MARK.encode() + b"\r\n")
+
+
+def long_lines(count):
+    out = []
+    for i in range(count):
+        text = f"{i:06d} " + "".join(chr(97 + (i * 7 + k) % 26) for k in range(73))
+        out.append(text[:80] + "\r\n")
+    return "".join(out).encode()
+
+
+def make_book(root, name, chapter_writer):
+    book = os.path.join(root, name)
+    os.makedirs(book)
+    cfg = ["Bench", "", "", "no sound", "", "Chapter"] + [""] * 44 + ["CH.TXT"]
+    with open(os.path.join(book, "BOOK.CFG"), "w") as f:
+        f.write("\r\n".join(cfg) + "\r\n")
+    chapter_writer(os.path.join(book, "CH.TXT"))
+    return book
+
+
+def chapter(book):
+    return os.path.join(book, "CH.TXT")
+
+
+# ---- a program in a pty ----------------------------------------------------
+
+class Pty:
+    def __init__(self, argv, cwd):
+        self.started = time.monotonic()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(cwd)
+            env = {k: v for k, v in os.environ.items() if k not in ("LINES", "COLUMNS")}
+            env.update(TERM=TERM, LC_ALL="C.UTF-8", LESS="", LESSHISTFILE="-", HOME=cwd)
+            os.execvpe(argv[0], argv, env)
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        self.pid, self.fd = pid, fd
+        self.out = bytearray()
+        self.last_output = self.started
+
+    def read_some(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            return False
+        if not data:
+            return False
+        self.out += data
+        self.last_output = time.monotonic()
+        return True
+
+    def settle(self, marker=None, quiet=SETTLE, limit=120.0):
+        """Reads until `marker` has appeared in the output (when given) and
+        then nothing came for `quiet` seconds. Answers the bytes read."""
+        start = len(self.out)
+        deadline = time.monotonic() + limit
+        while marker is not None and marker not in self.out[start:]:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{marker!r} never shown")
+            self.read_some(0.5)
+        while self.read_some(quiet):
+            pass
+        return len(self.out) - start
+
+    def key(self, data, marker=None, quiet=SETTLE):
+        """Sends one key; answers (bytes written back, seconds to the last byte)."""
+        sent = time.monotonic()
+        self.last_output = sent
+        os.write(self.fd, data)
+        n = self.settle(marker, quiet)
+        return n, self.last_output - sent
+
+    def cpu_ns(self):
+        with open(f"/proc/{self.pid}/schedstat") as f:
+            return int(f.read().split()[0])
+
+    def wakeups(self):
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches"):
+                    return int(line.split()[1])
+        return 0
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def keycap(name):
+    return curses.tigetstr(name)
+
+
+# ---- measures ---------------------------------------------------------------
+
+class Bench:
+    def __init__(self, build, rounds, root):
+        self.root = root
+        self.binary = os.path.abspath(os.path.join(build, "pagehaven"))
+        self.rounds = rounds
+        curses.setupterm(TERM, sys.stdout.fileno() if sys.stdout.isatty() else os.open(os.devnull, os.O_WRONLY))
+        self.keys = {name: keycap(cap) for name, cap in
+                     [("Down", "kcud1"), ("Up", "kcuu1"), ("PgDn", "knp"), ("PgUp", "kpp"),
+                      ("Home", "khome"), ("End", "kend")]}
+        self.rows = []
+        self.failed = False
+
+    def viewer(self, book):
+        p = Pty([self.binary], book)
+        p.settle(b"Chapter")
+        p.key(b"\r", b"F1")
+        return p
+
+    def less(self, book):
+        p = Pty(["less", chapter(book)], book)
+        p.settle(b"CH.TXT")
+        return p
+
+    def report(self, measure, ours, anchor, goal_ratio, unit, anchor_name):
+        ratio = ours / anchor if anchor else (float("inf") if ours else 1.0)
+        holds = ratio <= goal_ratio + 1e-9
+        self.failed |= not holds
+        self.rows.append((measure, f"{ours:.4g} {unit}", f"{anchor:.4g} {unit} ({anchor_name})",
+                          f"{ratio:.2f}x", f"<= {goal_ratio:g}x", "yes" if holds else "NO"))
+
+    def report_absolute(self, measure, ours, goal, unit, note):
+        holds = ours <= goal
+        self.failed |= not holds
+        self.rows.append((measure, f"{ours:.4g} {unit}", note, "", f"<= {goal:g} {unit}",
+                          "yes" if holds else "NO"))
+
+    # Bytes, CPU and latency of one movement key, repeated from a place where
+    # it moves: Down and PgDn from the top, Up and PgUp after as many Downs.
+    def key_costs(self, make, name, book, count):
+        prepare = {"Up": ("Down", count), "PgUp": ("PgDn", count), "Home": ("End", 1)}
+        results = []
+        for _ in range(self.rounds):
+            p = make(book)
+            try:
+                if name in prepare:
+                    before, times = prepare[name]
+                    for _ in range(times):
+                        p.key(self.keys[before])
+                if name == "End":
+                    p.key(self.keys["Home"])
+                cpu0 = p.cpu_ns()
+                sizes, latencies = [], []
+                for _ in range(count if name not in ("Home", "End") else 1):
+                    n, t = p.key(self.keys[name])
+                    sizes.append(n)
+                    latencies.append(t)
+                cpu = (p.cpu_ns() - cpu0) / len(sizes) / 1000.0
+                results.append((statistics.median(sizes), cpu, statistics.median(latencies) * 1e3))
+            finally:
+                p.close()
+        return tuple(statistics.median(r[i] for r in results) for i in range(3))
+
+    def keys_rows(self, book):
+        for name, count in [("Down", 20), ("Up", 20), ("PgDn", 5), ("PgUp", 5), ("Home", 1), ("End", 1)]:
+            ours = self.key_costs(self.viewer, name, book, count)
+            theirs = self.key_costs(self.less, name, book, count)
+            self.report(f"bytes per {name}", ours[0], theirs[0], 1.0, "B", "less")
+            if name in ("Down", "Up"):
+                self.report(f"CPU per {name}", ours[1], theirs[1], 1.0, "us", "less")
+            self.report(f"latency per {name}", ours[2], theirs[2], 1.0, "ms", "less")
+
+    def idle(self, p, seconds):
+        p.settle(quiet=0.2)
+        w0, c0, t0 = p.wakeups(), p.cpu_ns(), time.monotonic()
+        while time.monotonic() - t0 < seconds:
+            p.read_some(seconds)
+        return p.wakeups() - w0, (p.cpu_ns() - c0) / 1e9
+
+    def idle_rows(self, book, seconds=5.0):
+        menu = Pty([self.binary], book)
+        menu.settle(b"Chapter")
+        menu_wakes, menu_cpu = self.idle(menu, seconds)
+        menu.close()
+        view = self.viewer(book)
+        view_wakes, view_cpu = self.idle(view, seconds)
+        view.close()
+        less = self.less(book)
+        less_wakes, less_cpu = self.idle(less, seconds)
+        less.close()
+        self.report_absolute("idle in the menu, wake-ups per 5 s", menu_wakes, less_wakes, "",
+                             f"less {less_wakes}, viewer {view_wakes}")
+        self.report_absolute("idle in the menu, CPU per 5 s", menu_cpu, max(less_cpu, 0.0005), "s",
+                             f"less {less_cpu:.4f} s, viewer {view_cpu:.4f} s")
+
+    FLOOR_PROGRAM = r"""
+#include <poll.h>
+#include <stdio.h>
+#include <time.h>
+static long long cpu() {
+  long long ns = 0;
+  FILE* f = fopen("/proc/self/schedstat", "r");
+  if (f != NULL && fscanf(f, "%lld", &ns) != 1) ns = 0;
+  if (f != NULL) fclose(f);
+  return ns;
+}
+int main() {
+  struct timespec pause = {0, 2000000};
+  struct pollfd input = {0, POLLIN, 0};
+  long long start = cpu();
+  for (int i = 0; i < 500; ++i) {
+    nanosleep(&pause, NULL);
+    poll(&input, 1, 0);
+  }
+  printf("%f\n", (cpu() - start) / 500 / 1000.0);
+  return 0;
+}
+"""
+
+    def sleep_floor_us(self):
+        """CPU of one bare 2 ms sleep and a key test (a poll), the floor of
+        each of autoscroll's waits, in a small program of its own."""
+        program = os.path.join(self.root, "sleep_floor")
+        if not os.path.exists(program):
+            subprocess.run(["c++", "-O2", "-x", "c++", "-", "-o", program], input=self.FLOOR_PROGRAM,
+                           text=True, check=True)
+        out = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True, text=True, check=True)
+        return float(out.stdout)
+
+    def autoscroll_rows(self, book, seconds=5.0):
+        down = self.key_costs(self.viewer, "Down", book, 20)
+        floor = self.sleep_floor_us()
+        p = self.viewer(book)
+        try:
+            os.write(p.fd, b"9")
+            w0, c0, b0, t0 = p.wakeups(), p.cpu_ns(), len(p.out), time.monotonic()
+            while time.monotonic() - t0 < seconds:
+                p.read_some(0.1)
+            elapsed = time.monotonic() - t0
+            wakes = (p.wakeups() - w0) / elapsed
+            cpu = (p.cpu_ns() - c0) / 1e9 / elapsed
+            lines = (len(p.out) - b0) / max(1, down[0]) / elapsed
+        finally:
+            p.close()
+        # Speed 9 waits ten times 2 ms per line: those wake-ups are the
+        # pace itself. The goal: no more than the lines drawn (at the CPU of
+        # a Down each) and the bare cost of the waits.
+        self.rows.append(("autoscroll 9, wake-ups per s", f"{wakes:.0f}",
+                          f"{lines:.0f} lines/s, 10 waits each", "", "", ""))
+        self.report("autoscroll 9, CPU per s", cpu * 1e6, lines * down[1] + wakes * floor, 1.0, "us",
+                    f"lines x {down[1]:.0f} us + waits x {floor:.0f} us")
+
+    def startup_rows(self, book):
+        ours, theirs = [], []
+        for _ in range(self.rounds):
+            p = Pty([self.binary], book)
+            p.settle(b"QUIT")
+            ours.append(p.last_output - p.started)
+            p.close()
+            q = Pty(["less", chapter(book)], book)
+            q.settle(b"CH.TXT")
+            theirs.append(q.last_output - q.started)
+            q.close()
+        self.report("start-up to the first full screen", statistics.median(ours) * 1e3,
+                    statistics.median(theirs) * 1e3, 1.0, "ms", "less")
+
+    @staticmethod
+    def timed(argv):
+        t = time.monotonic()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        return time.monotonic() - t
+
+    def end_row(self, label, book, rounds):
+        subprocess.run(["cat", chapter(book)], stdout=subprocess.DEVNULL)  # into the page cache
+        ours, theirs = [], []
+        for _ in range(rounds):
+            p = self.viewer(book)
+            ours.append(p.key(self.keys["End"], MARK.encode())[1])
+            p.close()
+            theirs.append(self.timed(["wc", "-l", chapter(book)]))
+        self.report(f"End, {label}", statistics.median(ours) * 1e3, statistics.median(theirs) * 1e3,
+                    1.0, "ms", "wc -l")
+
+    def search_row(self, label, book, rounds, goal, c_locale=False):
+        subprocess.run(["cat", chapter(book)], stdout=subprocess.DEVNULL)
+        ours, theirs, theirs_c = [], [], []
+        for _ in range(rounds):
+            p = self.viewer(book)
+            p.key(b"s", b"looking")
+            for c in b"zqxj":
+                p.key(bytes([c]))
+            ours.append(p.key(b"\r", b"Nothing found.")[1])
+            p.close()
+            theirs.append(self.timed(["grep", "-c", "-i", "zqxj", chapter(book)]))
+            t = time.monotonic()
+            subprocess.run(["grep", "-c", "-i", "zqxj", chapter(book)], stdout=subprocess.DEVNULL,
+                           env=dict(os.environ, LC_ALL="C"))
+            theirs_c.append(time.monotonic() - t)
+        ours_ms = statistics.median(ours) * 1e3
+        self.report(f"search, {label}", ours_ms, statistics.median(theirs) * 1e3, goal, "ms", "grep -c -i")
+        self.rows.append((f"  (against LC_ALL=C grep)", "", f"{statistics.median(theirs_c) * 1e3:.4g} ms",
+                          f"{ours_ms / (statistics.median(theirs_c) * 1e3):.2f}x", "", ""))
+
+    def print_rows(self):
+        header = ("measure", "PageHaven", "anchor", "ratio", "goal", "holds")
+        widths = [max(len(str(r[i])) for r in self.rows + [header]) for i in range(len(header))]
+        for row in [header] + self.rows:
+            print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--huge", action="store_true")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", default="keys,idle,autoscroll,startup,end,search")
+    args = parser.parse_args()
+    if shutil.which("less") is None:
+        print("terminal benchmark: less is not installed", file=sys.stderr)
+        return 1
+    only = set(args.only.split(","))
+    root = tempfile.mkdtemp(prefix="ph-term-bench.")
+    try:
+        bench = Bench(args.build, args.rounds, root)
+        lines80 = make_book(root, "lines80", lambda p: open(p, "wb").write(long_lines(5000)))
+        # Bytes of one Down, to count the lines autoscroll draws from its output.
+        probe = bench.key_costs(bench.viewer, "Down", lines80, 20)
+        bench.key_costs_bytes_down = probe[0]
+        if "keys" in only:
+            bench.keys_rows(lines80)
+        if "idle" in only:
+            bench.idle_rows(lines80)
+        if "autoscroll" in only:
+            bench.autoscroll_rows(lines80)
+        if "startup" in only:
+            bench.startup_rows(lines80)
+        short = b"a short line of text\r\n"
+        sizes = [("1 MiB", 1 * MiB, args.rounds), ("100 MiB", 100 * MiB, args.rounds)]
+        if args.huge:
+            sizes.append(("1 GiB", 1024 * MiB, 3))
+        if not only & {"end", "search"}:
+            sizes = []
+        for label, size, rounds in sizes:
+            book = make_book(root, f"short{size}", lambda p, s=size: write_lines(p, s, short))
+            if "end" in only:
+                bench.end_row(label, book, rounds)
+            if "search" in only:
+                bench.search_row(label, book, rounds, 1.0)
+            shutil.rmtree(book)
+        empty = make_book(root, "empty", lambda p: write_lines(p, 100 * MiB if sizes else 0, b"\r\n"))
+        if "end" in only:
+            bench.end_row("100 MiB of empty lines", empty, args.rounds)
+        if "search" in only:
+            bench.search_row("100 MiB of empty lines", empty, args.rounds, 2.0)
+        bench.print_rows()
+        return 1 if bench.failed else 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

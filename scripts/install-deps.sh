@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file                               # the package: dpkg-shlibdeps, and file, which CPack runs
   xvfb xterm xdotool xfonts-base              # end-to-end tests in a real xterm
   less python3                                # benchmarks: the terminal side by side with less
+  libarchive-dev libarchive-tools zip unzip bc  # archives: the library, and the tools tests and benchmarks use
 )
 (($# == 0)) || packages=("$@")
 

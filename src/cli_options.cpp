@@ -6,7 +6,8 @@
 
 namespace ph {
 
-const char* const kUsage = "usage: pagehaven [DIR] | --make-book DIR [OPTION]... FILE... | --check [DIR] | --help | --version";
+const char* const kUsage =
+    "usage: pagehaven [DIR | ARCHIVE | FILE] | --make-book DIR [OPTION]... FILE... | --check [DIR] | --help | --version";
 
 namespace {
 
@@ -38,6 +39,10 @@ void PrintHelp(std::FILE* out) {
                "Run it in the directory that holds BOOK.CFG and the chapter files, or\n"
                "give that directory as DIR. Press F1 in a chapter for its keys; Esc in\n"
                "the chapter menu leaves.\n\n"
+               "ARCHIVE is a book packed as zip, tar (plain, gzip, bzip2, xz, zstd), 7z\n"
+               "or cpio, with BOOK.CFG at its root or in one top folder; it is read in\n"
+               "place. Any other FILE is shown as ordinary text (UTF-8 or code page 437,\n"
+               "any line ends), wrapped at 80 columns; Esc ends the program.\n\n"
                "  -h, --help     show this help and exit\n"
                "  -V, --version  show the version and exit\n\n"
                "%s\n"

@@ -10,7 +10,7 @@ namespace ph {
 struct CommandLine {
   enum class Action { kRead, kHelp, kVersion, kRefuse };
   Action action = Action::kRead;
-  std::string book;    // kRead: the book's directory; empty for the current one
+  std::string book;    // kRead: what to read (directory, archive, text); empty: the current directory
   std::string reason;  // kRefuse: why, as a line of its own
 };
 

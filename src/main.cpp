@@ -5,13 +5,33 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "booktools/cli.h"
 #include "cli_options.h"
+#include "platform/archive_origin.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
 #include "platform/terminal_session.h"
 #include "shell/shell.h"
+
+namespace {
+
+// Runs the reader on what `origin` names (`path`); a directory has been
+// made current already.
+int RunBook(const ph::BookOrigin& origin, const std::string& path) {
+  return ph::RunOnTerminal([&](ph::Console& console) {
+    ph::CupsPrinter printer;
+    printer.WatchBreaks(&console);
+    if (origin.archive) origin.archive->WatchBreaks(&console);
+    auto program = std::make_unique<ph::Program>(console, printer);
+    if (origin.kind == ph::BookOrigin::Kind::kText) return program->RunText(path);
+    if (origin.archive) program->shell.UseSource(*origin.archive, path);
+    return program->Run();
+  });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
@@ -29,15 +49,17 @@ int main(int argc, char** argv) {
     case ph::CommandLine::Action::kRead:
       break;
   }
-  if (!command.book.empty() && ::chdir(command.book.c_str()) != 0) {
-    std::fprintf(stderr, "pagehaven: %s: %s\n", command.book.c_str(), std::strerror(errno));
-    return 1;
+  ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
+  if (!command.book.empty()) {
+    origin = ph::FindBookOrigin(command.book);
+    if (origin.kind == ph::BookOrigin::Kind::kRefused) {
+      std::fprintf(stderr, "%s\n", origin.refusal.c_str());
+      return origin.exit_code;
+    }
+    if (origin.kind == ph::BookOrigin::Kind::kDirectory && ::chdir(command.book.c_str()) != 0) {
+      std::fprintf(stderr, "pagehaven: %s: %s\n", command.book.c_str(), std::strerror(errno));
+      return 1;
+    }
   }
-
-  return ph::RunOnTerminal([](ph::Console& console) {
-    ph::CupsPrinter printer;
-    printer.WatchBreaks(&console);
-    auto program = std::make_unique<ph::Program>(console, printer);
-    return program->Run();
-  });
+  return RunBook(origin, command.book);
 }

@@ -27,13 +27,6 @@ constexpr std::array<std::string_view, 4> kConfigMissingReport = {
 // and this line on standard error.
 constexpr int kConfigMissingExitCode = 1;
 
-std::string ConfigMissingError() {
-  std::error_code error;
-  std::filesystem::path directory = std::filesystem::current_path(error);
-  if (error) directory = ".";
-  return "pagehaven: no BOOK.CFG in " + directory.string() + "\n";
-}
-
 constexpr std::string_view kChapterUnreadable = "CANNOT READ FILE: ";
 constexpr std::array<std::string_view, 2> kChapterReportTail = {
     "Perhaps it is missing or misplaced.",
@@ -41,6 +34,17 @@ constexpr std::array<std::string_view, 2> kChapterReportTail = {
 };
 
 }  // namespace
+
+// Names the directory (as an absolute path) or the archive that was read.
+std::string Shell::ConfigMissingError() const {
+  std::string place = place_;
+  if (place.empty()) {
+    std::error_code error;
+    place = std::filesystem::current_path(error).string();
+    if (error) place = ".";
+  }
+  return "pagehaven: no BOOK.CFG in " + place + "\n";
+}
 
 void Shell::OpenChapterFile() {
   const PString<12>& name = book_.ChapterFiles[book_.CurrentFile];
@@ -50,7 +54,7 @@ void Shell::OpenChapterFile() {
   // block or never end). A configuration file that is there but is no
   // regular file counts as opened: its error stays pending, so its first
   // read fails with it and is reported as a failed read.
-  const int error = book_.ChapterText.Open(name.View(), true);
+  const int error = source_->Open(book_.ChapterText, name.View(), true);
   const bool not_regular = error == EISDIR || error == TextFile::kNotRegularFile;
   if (error != 0 && !(is_config && not_regular)) {
     tk_.ClearAll();

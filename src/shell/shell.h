@@ -2,6 +2,10 @@
 // the chapter menu and the opening of chapter files.
 #pragma once
 
+#include <string>
+#include <utility>
+
+#include "platform/book_source.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "viewer/book.h"
@@ -18,6 +22,17 @@ class Shell {
   // Start-up from the toolkit on, the main loop and the end. Leaves only by
   // ProgramExit.
   [[noreturn]] void Run();
+  // The text file at `path` in the viewer, as the whole of a run. Leaves
+  // only by ProgramExit.
+  [[noreturn]] void RunSingleText(const std::string& path);
+
+  // Where the book's files are opened from; the current directory unless
+  // another source is given. `place` names it to the reader when it has no
+  // BOOK.CFG (an archive's path).
+  void UseSource(BookSource& source, std::string place) {
+    source_ = &source;
+    place_ = std::move(place);
+  }
 
   void ReadBookConfig();
   void AddQuitEntry();
@@ -29,6 +44,11 @@ class Shell {
   Toolkit& tk_;
   Book& book_;
   Viewer& viewer_;
+  DirectoryBookSource directory_;
+  BookSource* source_ = &directory_;
+  std::string place_;  // empty: the current directory
+
+  std::string ConfigMissingError() const;
 
   // One showing of the chapter menu box, its layout chosen by `entries`.
   void ShowChapterMenuBox(int entries);
@@ -46,6 +66,8 @@ struct Program {
   // how it ended (exit code and the text to print after the terminal is
   // restored).
   ProgramExit Run();
+  // The same for a single text file instead of a book.
+  ProgramExit RunText(const std::string& path);
 
   Console& console;
   PrinterChannel& printer;

@@ -68,6 +68,33 @@ class TextFile {
   }
   // Reads and drops the next line.
   void SkipLine() { ReadLine(nullptr, 0); }
+  // Reads lines into lines[0], lines[1], ... as ReadLine would, up to
+  // `count` of them, for as long as each lies whole in the buffer; stops
+  // before the end of the text (where Eof() is true) and before any line
+  // that needs a read. Returns how many were read: the caller reads on
+  // with ReadLine. Whole windows of short lines are read this way without
+  // a call and its end tests per line.
+  template <std::size_t N>
+  std::size_t ReadLinesInBuffer(PString<N>* lines, std::size_t count) {
+    if (error_ != 0 || text_ended_) return 0;
+    const std::uint8_t* const base = buffer_.get();
+    const std::uint8_t* const limit = base + next_ctrl_z_;
+    const std::uint8_t* const end = base + end_;
+    const std::uint8_t* at = base + pos_;
+    std::size_t n = 0;
+    for (; n < count && at < limit && static_cast<std::size_t>(end - at) > N; ++n) {
+      const std::uint8_t* cr = FindCarriageReturn(at, limit);
+      if (cr >= limit || cr + 1 >= end) break;
+      std::size_t length = static_cast<std::size_t>(cr - at);
+      if (length > N) length = N;
+      CopyBlocks<N>(lines[n].MutableData(), at, length);
+      lines[n].SetLength(length);
+      at = cr + 1;
+      if (*at == kLF) ++at;
+    }
+    pos_ = static_cast<std::size_t>(at - base);
+    return n;
+  }
 
   // Reads the rest of the text without keeping it and returns how many lines
   // it held. `lines_read` is the number of lines read before. Whenever a

@@ -81,7 +81,20 @@ void Viewer::RefillForward() {
   WindowEndLine += kRefillStep;
   for (int slot = 1; slot <= kKeptSlots; ++slot) ChapterLines[slot] = ChapterLines[slot + kRefillStep];
   const std::int64_t lines_before = WindowEndLine - kWindowSlots;
-  for (int slot = kKeptSlots + 1; slot <= kWindowSlots; ++slot) {
+  TextFile& file = book_.ChapterText;
+  for (int slot = kKeptSlots + 1; slot <= kWindowSlots;) {
+    // The lines that lie whole in the file's buffer in one go, up to the
+    // next window start to note; the others one by one.
+    const std::int64_t mark_line = kRefillStep * static_cast<std::int64_t>(WindowStartOffsets.size());
+    int last = kWindowSlots;
+    if (mark_line >= lines_before + slot && mark_line < lines_before + last) last = static_cast<int>(mark_line - lines_before);
+    const int read = static_cast<int>(file.ReadLinesInBuffer(&ChapterLines[static_cast<std::size_t>(slot)],
+                                                             static_cast<std::size_t>(last - slot + 1)));
+    if (read > 0) {
+      slot += read;
+      if (lines_before + slot - 1 == mark_line) WindowStartOffsets.push_back(file.Tell());
+      continue;
+    }
     if (TextEnded()) {
       MoreAfter = 0;
       LastLine = slot - 1;
@@ -90,6 +103,7 @@ void Viewer::RefillForward() {
       return;
     }
     ReadSlot(slot, lines_before + slot);
+    ++slot;
   }
   // The end is not tested after the 400th slot: the file may end right here.
   MoreAfter = 1;

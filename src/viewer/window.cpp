@@ -2,6 +2,7 @@
 // slid forward by keeping the last 100 and reading 300 more, and backward by
 // reading the 400 lines that start 300 lines earlier.
 #include <algorithm>
+#include <cstring>
 
 #include "viewer/viewer.h"
 
@@ -11,6 +12,15 @@ namespace {
 constexpr int kFirstPageLines = kPageRows;  // the first page is shown once it is read
 constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kKeptSlots = kWindowSlots - kRefillStep;
+
+// A slot's line moved to another slot: only the 16-byte blocks that hold
+// its text, since the window moves 100 slots at every refill and most lines
+// are much shorter than the slot. What lies past the length is not text.
+void KeepLine(PString<80>& to, const PString<80>& from) {
+  static_assert(PString<80>::kCapacity % 16 == 0);
+  for (std::size_t i = 0; i < from.Length(); i += 16) std::memcpy(to.MutableData() + i, from.Data() + i, 16);
+  to.SetLength(from.Length());
+}
 
 }  // namespace
 
@@ -79,7 +89,7 @@ void Viewer::RefillForward() {
   MoreBefore = 1;
   CurrentLine -= kRefillStep;
   WindowEndLine += kRefillStep;
-  for (int slot = 1; slot <= kKeptSlots; ++slot) ChapterLines[slot] = ChapterLines[slot + kRefillStep];
+  for (int slot = 1; slot <= kKeptSlots; ++slot) KeepLine(ChapterLines[slot], ChapterLines[slot + kRefillStep]);
   const std::int64_t lines_before = WindowEndLine - kWindowSlots;
   TextFile& file = book_.ChapterText;
   for (int slot = kKeptSlots + 1; slot <= kWindowSlots;) {

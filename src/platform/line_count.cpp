@@ -169,6 +169,27 @@ __attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, s
   };
   return ScanWith(data, size, due, step, note, context, masks, pair, count);
 }
+
+__attribute__((target("avx512bw,popcnt"))) Scan ScanAvx512(const std::uint8_t* data, std::size_t size,
+                                                             std::int64_t due, std::int64_t step, MarkNote note,
+                                                             void* context) {
+  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kLineEnd));
+  const __m512i z = _mm512_set1_epi8(static_cast<char>(kTextEnd));
+  auto masks = [&](const std::uint8_t* block) __attribute__((target("avx512bw,popcnt"))) {
+    const __m512i bytes = _mm512_loadu_si512(block);
+    return BlockMasks{_mm512_cmpeq_epi8_mask(bytes, cr), _mm512_cmpeq_epi8_mask(bytes, z)};
+  };
+  auto pair = [&](const std::uint8_t* blocks) __attribute__((target("avx512bw,popcnt"))) {
+    const __m512i first = _mm512_loadu_si512(blocks);
+    const __m512i second = _mm512_loadu_si512(blocks + kBlock);
+    const std::uint64_t text_ends = _mm512_cmpeq_epi8_mask(first, z) | _mm512_cmpeq_epi8_mask(second, z);
+    return PairMasks{{_mm512_cmpeq_epi8_mask(first, cr), _mm512_cmpeq_epi8_mask(second, cr)}, text_ends != 0};
+  };
+  auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
+    return static_cast<std::int64_t>(__builtin_popcountll(x));
+  };
+  return ScanWith(data, size, due, step, note, context, masks, pair, count);
+}
 #endif
 
 }  // namespace
@@ -199,7 +220,15 @@ Scanner WideScanner() {
   return nullptr;
 }
 
+Scanner WidestScanner() {
+#if defined(PH_LINE_COUNT_X86)
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt")) return ScanAvx512;
+#endif
+  return nullptr;
+}
+
 Scanner BestScanner() {
+  if (Scanner widest = WidestScanner()) return widest;
   Scanner wide = WideScanner();
   return wide != nullptr ? wide : ScanBaseline;
 }

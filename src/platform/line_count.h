@@ -51,6 +51,8 @@ Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t due, 
                   void* context);
 // Null where the processor lacks AVX2 or popcnt.
 Scanner WideScanner();
+// Null where the processor lacks AVX-512 (byte and word) or popcnt.
+Scanner WidestScanner();
 // The fastest scanner this processor runs.
 Scanner BestScanner();
 

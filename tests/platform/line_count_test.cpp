@@ -33,6 +33,7 @@ Reading Reference(const std::uint8_t* data, std::size_t size, std::int64_t due, 
 std::vector<Scanner> Scanners() {
   std::vector<Scanner> all = {ScanBaseline};
   if (Scanner wide = WideScanner()) all.push_back(wide);
+  if (Scanner widest = WidestScanner()) all.push_back(widest);
   return all;
 }
 

@@ -2,7 +2,8 @@
 # Runs every benchmark program (one per bench/*.cpp) built in the build
 # directory given as $1 (default "build"), then the terminal benchmark (the
 # real program in a pty against less, wc and grep; PH_BENCH_HUGE=1 adds the
-# 1 GiB cases); exits non-zero when a goal is missed or a program is missing.
+# 1 GiB cases), then every benchmark script (bench/*.sh, given the build
+# directory); exits non-zero when a goal is missed or a program is missing.
 set -uo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,4 +22,9 @@ echo "== terminal_bench"
 huge=()
 [[ ${PH_BENCH_HUGE:-0} == 1 ]] && huge=(--huge)
 python3 "$here/terminal_bench.py" "$build" "${huge[@]}" || status=1
+for script in "$here"/*.sh; do
+  [[ -e $script && $script != "$here/run.sh" ]] || continue
+  echo "== $(basename "$script" .sh)"
+  bash "$script" "$build" || status=1
+done
 exit $status

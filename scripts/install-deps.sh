@@ -12,6 +12,7 @@ packages=(
   tmux
   xvfb xterm xdotool xfonts-base
   less python3
+  libarchive-dev libarchive-tools zip unzip bc
 )
 
 missing=()

@@ -12,6 +12,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace ph {
 namespace {
@@ -58,7 +60,71 @@ int TextFile::Open(std::string_view name, bool regular_only) {
   return error_;
 }
 
+int TextFile::OpenDescriptor(int fd, std::string display_path) {
+  Close();
+  path_.clear();
+  struct stat st;
+  int e = 0;
+  if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+    e = errno;
+  else if (!S_ISREG(st.st_mode))
+    e = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+  if (e != 0) {
+    ::close(fd);
+    error_ = e;
+    return e;
+  }
+  fd_ = fd;
+  path_ = std::move(display_path);
+  by_descriptor_ = true;
+  regular_only_ = true;
+  error_ = 0;
+  ResetBuffer(0);
+  return 0;
+}
+
+void TextFile::FailOpen(int error) {
+  Close();
+  path_.clear();
+  error_ = error;
+}
+
+int TextFile::OpenCopyOf(const TextFile& other) {
+  if (other.plain_) return OpenPlainText(other.path_);
+  if (!other.by_descriptor_) return Open(other.path_, true);
+  if (other.fd_ < 0) return EBADF;
+  // A file without a name (an unnamed temporary file) is opened anew
+  // through its descriptor's entry, which gives it an offset of its own.
+  std::string entry = "/proc/self/fd/" + std::to_string(other.fd_);
+  int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error_ = errno;
+  return OpenDescriptor(fd, other.path_);
+}
+
+int TextFile::OpenPlainText(std::string_view path) {
+  if (int e = Open(path, true); e != 0) return e;
+  // A position keeps the offset in the bits above the display line's index.
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >> (64 - PlainTextReader::kIndexBits) != 0) {
+    FailOpen(EFBIG);
+    return EFBIG;
+  }
+  plain_ = std::make_unique<PlainTextReader>(fd_, error_, break_check_);
+  return 0;
+}
+
 int TextFile::Reopen() {
+  if (plain_) {
+    plain_->Rewind();
+    return error_;
+  }
+  if (by_descriptor_) {
+    if (fd_ < 0) return EBADF;
+    error_ = 0;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return error_ = errno;
+    ResetBuffer(0);
+    return 0;
+  }
   if (path_.empty()) return ENOENT;
   std::string path = path_;
   Close();
@@ -89,6 +155,8 @@ int TextFile::OpenPath(const std::string& path, bool regular_only) {
 }
 
 int TextFile::Close() {
+  by_descriptor_ = false;
+  plain_.reset();
   if (fd_ < 0) return 0;
   int result = ::close(fd_) == 0 ? 0 : errno;
   fd_ = -1;
@@ -132,6 +200,7 @@ bool TextFile::Fill(bool find_ctrl_z) {
 }
 
 bool TextFile::SlowEof() {
+  if (plain_) return plain_->Eof();
   if (error_ != 0) return false;
   if (text_ended_) return true;
   if (!Fill()) return error_ == 0;
@@ -139,6 +208,7 @@ bool TextFile::SlowEof() {
 }
 
 std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
+  if (plain_) return plain_->ReadLine(dest, capacity);
   std::size_t length = 0;
   if (error_ != 0 || text_ended_) return 0;
   while (Fill()) {
@@ -167,6 +237,7 @@ std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
 // Ctrl-Z and places the CRs where marks fall due in the same pass. What
 // follows the last CR decides whether an unended last line remains.
 std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
+  if (plain_) return plain_->SkipToEnd(lines_read, step, marks);
   if (error_ != 0 || text_ended_) return 0;
   const line_count::Scanner scan = line_count::BestScanner();
   struct Skip {
@@ -230,10 +301,14 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
 bool TextFile::ShrankUnderReader() const {
   struct stat st;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-  return static_cast<std::uint64_t>(st.st_size) < buffer_start_ + end_;
+  return static_cast<std::uint64_t>(st.st_size) < (plain_ ? plain_->BytesRead() : buffer_start_ + end_);
 }
 
 void TextFile::Seek(std::uint64_t offset) {
+  if (plain_) {
+    plain_->Seek(offset);
+    return;
+  }
   if (fd_ < 0) return;
   error_ = 0;
   text_ended_ = false;

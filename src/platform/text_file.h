@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/break_check.h"
+#include "platform/plain_text_reader.h"
 #include "platform/pstring.h"
 
 #if defined(__SSE2__)
@@ -43,6 +44,21 @@ class TextFile {
   // pending as Error(), as a failed read's would.
   int Open(std::string_view name, bool regular_only);
   static constexpr int kNotRegularFile = EINVAL;
+  // Reads an already open file: takes `fd` (which must be a regular file)
+  // over and reads it from its start; `display_path` is what Path() tells.
+  // Reopen then goes back to the start of the same descriptor. Returns 0 or
+  // the errno value, pending as after Open; `fd` is closed on failure.
+  int OpenDescriptor(int fd, std::string display_path);
+  // Leaves the file closed with `error` pending, as a failed Open does, for
+  // opens made elsewhere (a book in an archive).
+  void FailOpen(int error);
+  // Opens the file that `other` reads, with a position of its own, from its
+  // start. Returns 0 or the errno value.
+  int OpenCopyOf(const TextFile& other);
+  // Opens `path` (a regular file) as ordinary text: its lines are read as
+  // they are shown, converted by PlainTextReader, and positions are that
+  // reader's. Returns 0 or the errno value.
+  int OpenPlainText(std::string_view path);
   // Closes and opens the same file again, at its start, with the checks of
   // the first open. On failure nothing is open and the error is pending: the
   // text ends there. Returns 0 or errno.
@@ -133,7 +149,7 @@ class TextFile {
   }
 
   // Position of the next unread byte, and a return to such a position.
-  std::uint64_t Tell() const { return buffer_start_ + pos_; }
+  std::uint64_t Tell() const { return plain_ ? plain_->Tell() : buffer_start_ + pos_; }
   void Seek(std::uint64_t offset);
 
   // True when the file is now shorter than what has been read of it: it was
@@ -231,6 +247,10 @@ class TextFile {
   int fd_ = -1;
   std::string path_;
   bool regular_only_ = false;  // as the file was first opened, for Reopen
+  bool by_descriptor_ = false;  // opened by OpenDescriptor: path_ only names it
+  // Set for ordinary text. The buffer below then stays empty, so the inline
+  // paths always fall through to the calls that hand over to this reader.
+  std::unique_ptr<PlainTextReader> plain_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
   std::size_t pos_ = 0;

@@ -36,7 +36,7 @@ void Shell::OpenChapterFile() {
   // block or never end). A configuration file that is there but is no
   // regular file counts as opened: its error stays pending, so its first
   // read fails with it and is reported as a failed read.
-  const int error = book_.ChapterText.Open(name.View(), true);
+  const int error = source_->Open(book_.ChapterText, name.View(), true);
   const bool not_regular = error == EISDIR || error == TextFile::kNotRegularFile;
   if (error != 0 && !(is_config && not_regular)) {
     tk_.ClearAll();

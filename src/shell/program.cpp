@@ -13,4 +13,13 @@ ProgramExit Program::Run() {
   }
 }
 
+ProgramExit Program::RunText(const std::string& path) {
+  try {
+    printer.Prepare();
+    shell.RunSingleText(path);
+  } catch (const ProgramExit& end) {
+    return end;
+  }
+}
+
 }  // namespace ph

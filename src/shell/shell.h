@@ -2,6 +2,9 @@
 // the chapter menu and the opening of chapter files.
 #pragma once
 
+#include <string>
+
+#include "platform/book_source.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "viewer/book.h"
@@ -18,6 +21,13 @@ class Shell {
   // Start-up from the toolkit on, the main loop and the end. Leaves only by
   // ProgramExit.
   [[noreturn]] void Run();
+  // The text file at `path` in the viewer, as the whole of a run. Leaves
+  // only by ProgramExit.
+  [[noreturn]] void RunSingleText(const std::string& path);
+
+  // Where the book's files are opened from; the current directory unless
+  // another source is given.
+  void UseSource(BookSource& source) { source_ = &source; }
 
   void ReadBookConfig();
   void AddQuitEntry();
@@ -29,6 +39,8 @@ class Shell {
   Toolkit& tk_;
   Book& book_;
   Viewer& viewer_;
+  DirectoryBookSource directory_;
+  BookSource* source_ = &directory_;
 
   // One showing of the chapter menu box, its layout chosen by `entries`.
   void ShowChapterMenuBox(int entries);
@@ -46,6 +58,8 @@ struct Program {
   // how it ended (exit code and the text to print after the terminal is
   // restored).
   ProgramExit Run();
+  // The same for a single text file instead of a book.
+  ProgramExit RunText(const std::string& path);
 
   Console& console;
   PrinterChannel& printer;

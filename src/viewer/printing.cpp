@@ -65,7 +65,7 @@ void Viewer::PrintChapter() {
 bool Viewer::SendChapterToPrinter(std::string& failure) {
   TextFile chapter;
   chapter.WatchBreaks(&console_);
-  if (int e = chapter.Open(book_.ChapterText.Path(), true); e != 0) {
+  if (int e = chapter.OpenCopyOf(book_.ChapterText); e != 0) {
     failure = FileProblem("cannot open the chapter file", e);
     return false;
   }

@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 
 [[ -x $PH_BIN ]] || ph_fail "no program at $PH_BIN"
-usage="usage: pagehaven [DIR] | --help | --version"
+usage="usage: pagehaven [DIR | ARCHIVE | FILE] | --help | --version"
 
 # Runs the program without a terminal; sets out, err and status.
 run_plain() {

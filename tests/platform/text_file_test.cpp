@@ -2,6 +2,10 @@
 // back to a line, read errors, what it refuses to open, and name matching.
 #include "platform/text_file.h"
 
+#include <sys/mman.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +176,43 @@ TEST(PString, CutsLongValuesAndComparesExactly) {
   EXPECT_EQ(t, "abc");
   t.Prepend('z');
   EXPECT_EQ(t, "zab");
+}
+
+// A file that has no name (an extracted chapter) is read through its
+// descriptor: a reopen goes back to its start, and a copy (printing's own
+// handle) reads from the start without moving the first one.
+TEST(TextFile, ReadsAFileByItsDescriptor) {
+  int fd = ::memfd_create("chapter", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string text = "one\r\ntwo\r\nthree\r\n";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  TextFile f;
+  ASSERT_EQ(f.OpenDescriptor(fd, "CH1.TXT"), 0);  // read from its start, wherever the descriptor stood
+  EXPECT_EQ(f.Path(), "CH1.TXT");
+  PString<80> line;
+  f.ReadLine(line);
+  EXPECT_EQ(line.Str(), "one");
+
+  TextFile copy;
+  ASSERT_EQ(copy.OpenCopyOf(f), 0);
+  EXPECT_EQ(ReadAll(copy, 80), (std::vector<std::string>{"one", "two", "three"}));
+  f.ReadLine(line);
+  EXPECT_EQ(line.Str(), "two");
+
+  ASSERT_EQ(f.Reopen(), 0);
+  EXPECT_EQ(ReadAll(f, 80), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_NE(::fcntl(fd, F_GETFD), 0) << "the descriptor was not closed with the file";
+}
+
+TEST(TextFile, ADescriptorOfNoRegularFileIsRefused) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  TextFile f;
+  EXPECT_NE(f.OpenDescriptor(pipe_ends[0], "pipe"), 0);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_NE(::fcntl(pipe_ends[0], F_GETFD), 0) << "a refused descriptor stays open";
+  ::close(pipe_ends[1]);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "platform/archive_origin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace ph {
+namespace {
+
+constexpr int kExitCannotOpen = 1;
+constexpr int kExitNotAFile = 2;
+
+BookOrigin Refused(const std::string& path, std::string reason, int exit_code) {
+  BookOrigin origin;
+  origin.refusal = "pagehaven: " + path + ": " + reason;
+  origin.exit_code = exit_code;
+  return origin;
+}
+
+std::string TemporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+}  // namespace
+
+BookOrigin FindBookOrigin(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Refused(path, std::strerror(errno), kExitCannotOpen);
+  BookOrigin origin;
+  if (S_ISDIR(st.st_mode)) {
+    origin.kind = BookOrigin::Kind::kDirectory;
+    return origin;
+  }
+  const std::string not_a_file = "not a book directory, an archive or a text file";
+  if (!S_ISREG(st.st_mode)) return Refused(path, not_a_file, kExitNotAFile);
+
+  // Non-blocking, and checked again once open, so that a FIFO put in its
+  // place meanwhile cannot hang the start.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Refused(path, std::strerror(errno), kExitCannotOpen);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Refused(path, not_a_file, kExitNotAFile);
+  }
+  bool archive = ArchiveBook::IsArchive(fd);
+  ::close(fd);
+  if (!archive) {
+    origin.kind = BookOrigin::Kind::kText;
+    return origin;
+  }
+  int error = 0;
+  origin.archive = ArchiveBook::Load(path, TemporaryDirectory(), ArchiveBook::kMemberLimit, error);
+  if (!origin.archive) return Refused(path, std::strerror(error), kExitCannotOpen);
+  origin.kind = BookOrigin::Kind::kArchive;
+  return origin;
+}
+
+}  // namespace ph

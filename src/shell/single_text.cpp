@@ -1,0 +1,36 @@
+// A single text file shown as a book of one chapter without a menu: the
+// viewer at once, and the program ends when the reader leaves it. A text has
+// not asked for sound cues, so they start off; T turns them on as in any
+// chapter.
+#include <string>
+
+#include "shell/shell.h"
+
+namespace ph {
+namespace {
+
+constexpr std::string_view kUnreadable = "CANNOT READ FILE: ";
+constexpr std::string_view kPressAnyKey = "Press any key to end.";
+
+}  // namespace
+
+void Shell::RunSingleText(const std::string& path) {
+  tk_.InitToolkit();
+  tk_.SoundOn = 0;
+  tk_.BoxBack = 2;
+  tk_.TextBack = 1;
+  tk_.MenuChoice = 1;
+  tk_.LastKey = KeyNone;
+  if (book_.ChapterText.OpenPlainText(path) != 0) {
+    // The file was readable a moment ago at start; it may have gone since.
+    tk_.BoxLines[1].Assign(std::string(kUnreadable) + path);
+    tk_.BoxLines[2] = kPressAnyKey;
+    tk_.ShowMessage(1, -1);
+    tk_.ShutDown();
+  }
+  viewer_.FirstShow = 1;
+  viewer_.ShowChapter();
+  tk_.ShutDown();
+}
+
+}  // namespace ph

@@ -1,0 +1,259 @@
+#include "platform/archive_book.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace ph {
+namespace {
+
+using test::TempDir;
+
+std::string ReadAllLines(TextFile& file) {
+  std::string text;
+  PString<80> line;
+  for (int guard = 0; !file.Eof() && guard < 100000; ++guard) {
+    file.ReadLine(line);
+    text += line.Str() + "|";
+  }
+  return text;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spill(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Packs the tree at `tree` into `archive` with bsdtar; `flags` choose the
+// format ("--format zip", "-z" ...).
+void Pack(const std::string& tree, const std::string& archive, const std::string& flags) {
+  std::string command = "bsdtar -c " + flags + " -f '" + archive + "' -C '" + tree + "' . 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// An archive book over a private temporary directory, whose emptiness the
+// tests check.
+struct ArchiveRig {
+  TempDir dir;
+  std::string tree = dir.File("tree");
+  std::string temp = dir.File("tmp");
+  std::unique_ptr<ArchiveBook> book;
+
+  ArchiveRig() { std::filesystem::create_directories(temp); }
+  void Put(const std::string& name, const std::string& bytes) { dir.Write("tree/" + name, bytes); }
+  std::string PackAs(const std::string& file, const std::string& flags) {
+    std::string path = dir.File(file);
+    Pack(tree, path, flags);
+    return path;
+  }
+  void Load(const std::string& archive, std::uint64_t limit = ArchiveBook::kMemberLimit) {
+    int error = -1;
+    book = ArchiveBook::Load(archive, temp, limit, error);
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(error, 0);
+  }
+  int Open(TextFile& file, const std::string& name) { return book->Open(file, name, true); }
+  bool TempEmpty() const { return std::filesystem::is_empty(temp); }
+};
+
+struct LayoutCase {
+  const char* name;
+  const char* flags;
+  const char* top;     // folder around the book, or ""
+  bool lower_case;     // member names in lower case, BOOK.CFG names them in upper case
+};
+
+class ArchiveLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ArchiveLayouts, FindsTheConfigurationAndEveryChapter) {
+  const LayoutCase& c = GetParam();
+  ArchiveRig rig;
+  std::string top = c.top;
+  rig.Put(top + (c.lower_case ? "book.cfg" : "BOOK.CFG"), "Title\r\n");
+  rig.Put(top + (c.lower_case ? "ch1.txt" : "CH1.TXT"), "one\r\ntwo\r\n");
+  rig.Put(top + (c.lower_case ? "sub/ch2.txt" : "sub/CH2.TXT"), "three\r\n");
+  rig.Load(rig.PackAs("book.arc", c.flags));
+  EXPECT_EQ(rig.book->Root(), top);
+
+  TextFile file;
+  ASSERT_EQ(rig.book->Open(file, "book.cfg", false), 0);
+  EXPECT_EQ(ReadAllLines(file), "Title|");
+  ASSERT_EQ(rig.Open(file, "CH1.TXT"), 0);
+  EXPECT_EQ(ReadAllLines(file), "one|two|");
+  ASSERT_EQ(rig.Open(file, "sub/CH2.TXT"), 0);
+  EXPECT_EQ(ReadAllLines(file), "three|");
+  // Reading again from the start, as the window does, reads the same file.
+  ASSERT_EQ(file.Reopen(), 0);
+  EXPECT_EQ(ReadAllLines(file), "three|");
+  EXPECT_TRUE(rig.TempEmpty()) << "a named file was written";
+  EXPECT_EQ(rig.Open(file, "CH3.TXT"), ENOENT);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArchiveBook, ArchiveLayouts,
+    ::testing::Values(LayoutCase{"zip_root", "--format zip", "", false},
+                      LayoutCase{"zip_top_folder_lower_case", "--format zip", "mybook/", true},
+                      LayoutCase{"tar_gz", "-z --format ustar", "", true},
+                      LayoutCase{"tar_xz_top_folder", "-J --format pax", "book/", false},
+                      LayoutCase{"seven_zip", "--format 7zip", "", true},
+                      LayoutCase{"seven_zip_top_folder", "--format 7zip", "Book/", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArchiveBook, TellsArchivesFromOtherFilesByContent) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  std::string zip = rig.PackAs("looks.txt", "--format zip");
+  struct Case {
+    std::string path;
+    bool archive;
+  };
+  std::string text = rig.dir.File("notes.zip");
+  Spill(text, "Just some notes\nand more\n");
+  std::string empty = rig.dir.File("empty");
+  Spill(empty, "");
+  std::string truncated = rig.dir.File("truncated.zip");
+  Spill(truncated, Slurp(zip).substr(0, 40));
+  for (const Case& c : {Case{zip, true}, Case{text, false}, Case{empty, false}, Case{truncated, true}}) {
+    int fd = ::open(c.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ArchiveBook::IsArchive(fd), c.archive) << c.path;
+    ::close(fd);
+  }
+}
+
+TEST(ArchiveBook, DamagedOrBooklessArchivesHaveNoConfiguration) {
+  ArchiveRig rig;
+  rig.Put("a/BOOK.CFG", "one\r\n");
+  rig.Put("b/BOOK.CFG", "two\r\n");  // two top folders: no single book
+  rig.Put("deep/er/BOOK.CFG", "three\r\n");
+  std::string zip = rig.PackAs("two.zip", "--format zip");
+  TextFile file;
+  rig.Load(zip);
+  EXPECT_EQ(rig.book->Open(file, "book.cfg", false), ENOENT);
+
+  std::string truncated = rig.dir.File("truncated.zip");
+  Spill(truncated, Slurp(zip).substr(0, 40));
+  rig.Load(truncated);
+  EXPECT_EQ(rig.book->Open(file, "book.cfg", false), ENOENT);
+}
+
+TEST(ArchiveBook, ChaptersThatAreNoRegularFilesAreRefused) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("REAL.TXT", "real\r\n");
+  std::filesystem::create_symlink("REAL.TXT", rig.tree + "/LINK.TXT");
+  std::filesystem::create_symlink("/etc/passwd", rig.tree + "/PASSWD.TXT");
+  std::filesystem::create_directories(rig.tree + "/DIR.TXT");
+  for (const char* flags : {"--format zip", "-z --format ustar"}) {
+    rig.Load(rig.PackAs("links.arc", flags));
+    TextFile file;
+    EXPECT_EQ(rig.Open(file, "LINK.TXT"), EISDIR) << flags;
+    EXPECT_EQ(rig.Open(file, "PASSWD.TXT"), EISDIR) << flags;
+    EXPECT_EQ(rig.Open(file, "DIR.TXT"), EISDIR) << flags;
+    EXPECT_EQ(rig.Open(file, ""), ENOENT) << flags;
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(rig.Open(file, "REAL.TXT"), 0) << flags;
+    EXPECT_EQ(ReadAllLines(file), "real|");
+  }
+}
+
+// Names outside the archive are looked up in the archive only: a book from
+// elsewhere cannot read the reader's own files.
+TEST(ArchiveBook, NamesNeverReachTheDisk) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Load(rig.PackAs("book.zip", "--format zip"));
+  TextFile file;
+  EXPECT_EQ(rig.Open(file, "/etc/passwd"), ENOENT);
+  EXPECT_EQ(rig.Open(file, "../tree/BOOK.CFG"), ENOENT);
+}
+
+TEST(ArchiveBook, MembersOverTheLimitAreRefused) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("BIG.TXT", std::string(1 << 20, 'z'));
+  rig.Put("SMALL.TXT", "small\r\n");
+  rig.Load(rig.PackAs("big.zip", "--format zip"), 64 * 1024);
+  TextFile file;
+  EXPECT_EQ(rig.Open(file, "BIG.TXT"), EFBIG);
+  ASSERT_EQ(rig.Open(file, "SMALL.TXT"), 0);
+  EXPECT_EQ(ReadAllLines(file), "small|");
+}
+
+// A zip whose headers claim a small size for a member that expands far
+// beyond it (a zip bomb) is stopped at the limit while it is extracted.
+TEST(ArchiveBook, ABombThatHidesItsSizeIsStoppedAtTheLimit) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("BOMB.TXT", std::string(4 << 20, '\0'));
+  std::string bytes = Slurp(rig.PackAs("bomb.zip", "--format zip"));
+  // Every local and central header of BOMB.TXT: its uncompressed size
+  // (little-endian 4 MiB) becomes 100 bytes.
+  const std::string real_size("\x00\x00\x40\x00", 4);
+  std::size_t patched = 0;
+  for (std::size_t at = bytes.find(real_size); at != std::string::npos; at = bytes.find(real_size, at + 4)) {
+    bytes.replace(at, 4, std::string("\x64\x00\x00\x00", 4));
+    ++patched;
+  }
+  ASSERT_GE(patched, 1u);
+  std::string bomb = rig.dir.File("patched.zip");
+  Spill(bomb, bytes);
+  rig.Load(bomb, 1 << 20);
+  TextFile file;
+  int result = rig.Open(file, "BOMB.TXT");
+  EXPECT_EQ(result, EFBIG);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(ArchiveBook, ADamagedMemberIsRefused) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\r\n";
+  rig.Put("CH.TXT", text);
+  std::string bytes = Slurp(rig.PackAs("damaged.zip", "--format zip"));
+  // The compressed data of CH.TXT starts after its local header; flip bytes
+  // in its middle.
+  std::size_t header = bytes.find("CH.TXT");
+  ASSERT_NE(header, std::string::npos);
+  for (std::size_t i = header + 200; i < header + 260; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  std::string damaged = rig.dir.File("flipped.zip");
+  Spill(damaged, bytes);
+  rig.Load(damaged);
+  TextFile file;
+  EXPECT_EQ(rig.Open(file, "CH.TXT"), EIO);
+  ASSERT_EQ(rig.book->Open(file, "book.cfg", false), 0);
+  EXPECT_EQ(ReadAllLines(file), "x|");
+}
+
+// Where the temporary directory cannot hold an unnamed file (here it does
+// not exist), the chapter goes to an anonymous memory file instead.
+TEST(ArchiveBook, WithoutAUsableTemporaryDirectoryChaptersGoToMemory) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("CH.TXT", "in memory\r\n");
+  int error = -1;
+  auto book = ArchiveBook::Load(rig.PackAs("book.zip", "--format zip"), rig.dir.File("missing"),
+                                ArchiveBook::kMemberLimit, error);
+  ASSERT_NE(book, nullptr);
+  TextFile file;
+  ASSERT_EQ(book->Open(file, "CH.TXT", true), 0);
+  EXPECT_EQ(ReadAllLines(file), "in memory|");
+}
+
+}  // namespace
+}  // namespace ph

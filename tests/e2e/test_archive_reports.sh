@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Archives that cannot give what the book asks for: a zip bomb, a chapter
+# that is a symlink or a directory, a missing chapter each get the chapter
+# report and the menu comes back; a damaged archive and one without BOOK.CFG
+# get the missing-BOOK.CFG report and end as a directory without it does.
+# None of them crashes, hangs or leaves anything in $TMPDIR.
+set -uo pipefail
+source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
+source "$PAGEHAVEN_SOURCE/tests/e2e/shell_helpers.sh"
+
+tmp=$PH_WORK/tmp
+mkdir -p "$tmp"
+
+run_archive() {  # run_archive ARCHIVE
+  rm -f "$PH_STATUS_FILE"
+  ph_start -d "$PH_WORK" -- env TMPDIR="$tmp" sh -c '"$1" "$2"; s=$?; echo $s > "$3.tmp"; mv "$3.tmp" "$3"; exit $s' \
+    pagehaven "$PH_BIN" "$1" "$PH_STATUS_FILE"
+}
+bar_on() { ph_capture -e | grep -F "$1" | grep -qF $'\e[30m\e[47m'; }
+no_files_left() { [[ -z $(ls -A "$tmp") ]] || ph_fail "$1: files left in TMPDIR: $(ls -A "$tmp")"; }
+
+# The chapter report for entry N of the menu, then the menu again.
+expect_chapter_report() {  # ARCHIVE ENTRY_NAME FILE_NAME ENTRIES_ABOVE...
+  local archive=$1
+  run_archive "$archive"
+  local name=$2 file=$3 above
+  shift 3
+  for above in "$@"; do
+    ph_wait_for bar_on "$above" || ph_fail "$archive: bar not on $above"
+    ph_keys Down
+  done
+  ph_wait_for bar_on "$name" || ph_fail "$archive: bar not on $name"
+  ph_keys Enter
+  ph_wait_text "CANNOT READ FILE: $file" || ph_fail "$archive: no report for $file"
+  ph_has_text "Perhaps it is missing or misplaced." || ph_fail "$archive: report incomplete"
+  ph_keys x
+  ph_wait_for bar_on "$name" || ph_fail "$archive: menu not back after the report"
+  ph_keys Escape
+  ph_wait_exit || ph_fail "$archive: still running after Esc"
+  [[ $PH_STATUS == 0 ]] || ph_fail "$archive: exit status $PH_STATUS"
+  no_files_left "$archive"
+}
+
+python3 "$PH_SOURCE/tests/e2e/make_zip_bomb.py" "$PH_WORK/bomb.zip" || ph_fail "cannot make the zip bomb"
+expect_chapter_report "$PH_WORK/bomb.zip" "The bomb" BOMB.TXT
+
+# Chapters that are a symlink (to a real chapter, and to a file outside),
+# a directory, and a name the archive lacks.
+links=$PH_WORK/links
+mkdir -p "$links/DIR.TXT"
+printf 'Links\r\n\r\n\r\n\r\n\r\nLinked\r\nOutside\r\nFolder\r\nAbsent\r\nReal\r\n' >"$links/BOOK.CFG"
+for i in $(seq 40); do printf '\r\n' >>"$links/BOOK.CFG"; done
+printf 'LINK.TXT\r\nPASSWD.TXT\r\nDIR.TXT\r\nABSENT.TXT\r\nREAL.TXT\r\n' >>"$links/BOOK.CFG"
+printf 'real chapter\r\n' >"$links/REAL.TXT"
+ln -s REAL.TXT "$links/LINK.TXT"
+ln -s /etc/passwd "$links/PASSWD.TXT"
+(cd "$links" && zip -q -y -r "$PH_WORK/links.zip" .)
+expect_chapter_report "$PH_WORK/links.zip" "Linked" LINK.TXT
+expect_chapter_report "$PH_WORK/links.zip" "Outside" PASSWD.TXT Linked
+expect_chapter_report "$PH_WORK/links.zip" "Folder" DIR.TXT Linked Outside
+expect_chapter_report "$PH_WORK/links.zip" "Absent" ABSENT.TXT Linked Outside Folder
+# The real chapter beside them opens.
+run_archive "$PH_WORK/links.zip"
+for above in Linked Outside Folder Absent; do
+  ph_wait_for bar_on "$above" || ph_fail "links.zip: bar not on $above"
+  ph_keys Down
+done
+ph_wait_for bar_on Real || ph_fail "links.zip: bar not on Real"
+ph_keys Enter
+ph_wait_text "real chapter" || ph_fail "links.zip: the regular chapter does not open"
+
+# No BOOK.CFG: as in a directory without one, the report, a key, the end.
+mkdir -p "$PH_WORK/empty-dir"
+ph_run_book "$PH_WORK/empty-dir"
+ph_wait_text "Cannot find BOOK.CFG, an essential file." || ph_fail "directory: no report"
+ph_keys x
+ph_wait_exit || ph_fail "directory: still running"
+directory_status=$PH_STATUS
+
+printf 'just a chapter\r\n' >"$PH_WORK/CH1.TXT"
+(cd "$PH_WORK" && zip -q bookless.zip CH1.TXT)
+head -c 60 "$PH_WORK/links.zip" >"$PH_WORK/damaged.zip"
+for archive in bookless.zip damaged.zip; do
+  run_archive "$PH_WORK/$archive"
+  ph_wait_text "Cannot find BOOK.CFG, an essential file." || ph_fail "$archive: no report"
+  ph_keys x
+  ph_wait_exit || ph_fail "$archive: still running after the report"
+  [[ $PH_STATUS == "$directory_status" ]] || ph_fail "$archive: exit status $PH_STATUS, not $directory_status"
+  no_files_left "$archive"
+done
+ph_pass

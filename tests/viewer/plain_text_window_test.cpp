@@ -1,0 +1,87 @@
+// The line window over a single text: its slots hold the converted display
+// lines wherever the window stands, after forward and backward refills and
+// after End, although a wrapped source line spans several slots and a
+// window may start inside it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/plain_text.h"
+#include "support/test_support.h"
+#include "viewer/viewer_rig.h"
+
+namespace ph {
+namespace {
+
+// Source lines of every length up to 260 characters (so many wrap to two,
+// three or four rows), tabs and UTF-8 now and then, mixed line ends.
+std::string WrappingText() {
+  std::string text;
+  for (int n = 0; n < 2500; ++n) {
+    std::string line = n % 7 == 0 ? "\t" : "";
+    line += "line " + std::to_string(n);
+    while (line.size() < static_cast<std::size_t>(n * 53 % 260)) line += n % 11 == 0 ? " caf\xC3\xA9" : " word";
+    text += line + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\n" : "\r");
+  }
+  return text;
+}
+
+std::vector<std::string> Reference(const std::string& text) {
+  std::vector<std::string> out;
+  LineSplitter splitter;
+  auto convert = [&](std::string_view line) { ConvertLine(line, IsValidUtf8(line), out); };
+  splitter.Feed(text, convert);
+  splitter.Finish(convert);
+  return out;
+}
+
+void ExpectWindowHolds(const Viewer& v, const std::vector<std::string>& lines, const std::string& what) {
+  SCOPED_TRACE(what);
+  const std::int64_t before = v.WindowEndLine - kWindowSlots;
+  const int valid = v.LastLine < kEndNotMet ? v.LastLine : kWindowSlots;
+  for (int slot = 1; slot <= valid; ++slot)
+    ASSERT_EQ(v.ChapterLines[slot].Str(), lines[static_cast<std::size_t>(before + slot - 1)]) << "slot " << slot;
+  if (v.MoreAfter == 0) {
+    EXPECT_EQ(before + v.LastLine, static_cast<std::int64_t>(lines.size()));
+  }
+}
+
+TEST(PlainTextWindow, EveryRefillAndEndHoldTheConvertedLines) {
+  test::TempDir dir;
+  const std::string text = WrappingText();
+  dir.Write("wrapping.txt", text);
+  const std::vector<std::string> lines = Reference(text);
+  ASSERT_GT(lines.size(), 4000u);
+
+  test::ViewerRig rig;
+  Viewer& v = rig.viewer;
+  rig.tk.SoundOn = 0;
+  v.FirstShow = 0;
+  ASSERT_EQ(rig.book.ChapterText.OpenPlainText(dir.File("wrapping.txt")), 0);
+  v.LoadFromStart();
+  ExpectWindowHolds(v, lines, "first window");
+  int forward = 0;
+  while (v.MoreAfter == 1) {
+    v.CurrentLine += 300;
+    v.RefillForward();
+    ExpectWindowHolds(v, lines, "forward refill " + std::to_string(++forward));
+  }
+  const std::int64_t end_window = v.WindowEndLine;
+  int backward = 0;
+  while (v.MoreBefore == 1) {
+    v.RefillBackward();
+    ExpectWindowHolds(v, lines, "backward refill " + std::to_string(++backward));
+  }
+  EXPECT_EQ(backward, forward);
+
+  v.LoadFromStart();
+  v.RefillForwardToEnd();
+  EXPECT_EQ(v.WindowEndLine, end_window);
+  ExpectWindowHolds(v, lines, "End");
+  v.RefillBackward();
+  ExpectWindowHolds(v, lines, "backward refill after End");
+}
+
+}  // namespace
+}  // namespace ph

@@ -92,7 +92,7 @@ class TextFile {
   // a call and its end tests per line.
   template <std::size_t N>
   std::size_t ReadLinesInBuffer(PString<N>* lines, std::size_t count) {
-    if (error_ != 0 || text_ended_) return 0;
+    if (plain_ || error_ != 0 || text_ended_) return 0;  // a converted text has no such buffer
     const std::uint8_t* const base = buffer_.get();
     const std::uint8_t* const limit = base + next_ctrl_z_;
     const std::uint8_t* const end = base + end_;

@@ -1,5 +1,8 @@
 #include "platform/line_count.h"
 
+#include <cstring>
+#include <initializer_list>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define PH_LINE_COUNT_X86 1
@@ -8,30 +11,104 @@
 namespace ph::line_count {
 namespace {
 
-std::uint64_t BitsBelow(std::uint64_t single_bit) { return single_bit - 1; }
+std::uint64_t LowestBit(std::uint64_t x) { return x & (~x + 1); }
+
+// The set bit of `x` with `n` set bits below it (n < count(x)), alone:
+// halves narrowed by their counts, then at most seven bits cleared.
+template <typename Count>
+inline __attribute__((always_inline)) std::uint64_t NthBit(std::uint64_t x, std::int64_t n, Count count) {
+  unsigned shift = 0;
+  for (unsigned width : {32u, 16u, 8u}) {
+    const std::int64_t below = count(x & ((std::uint64_t{1} << width) - 1));
+    if (n >= below) {
+      n -= below;
+      x >>= width;
+      shift += width;
+    }
+  }
+  for (; n > 0; --n) x &= x - 1;
+  return LowestBit(x) << shift;
+}
+
+// The CRs of two blocks, and whether either holds a Ctrl-Z.
+struct PairMasks {
+  std::uint64_t line_ends[2];
+  bool text_ends;
+};
 
 // The loop shared by the scanners: `masks` gives a whole block's masks,
-// `count` counts bits. Inlined into each, so that each is compiled for its
-// own instruction set.
-template <typename Masks, typename Count>
-inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, std::size_t size,
-                                                    std::int64_t wanted, Masks masks, Count count) {
-  Scan scan;
-  while (size - scan.consumed >= kBlock) {
-    const BlockMasks block = masks(data + scan.consumed);
+// `pair` those of two blocks, `count` counts bits. Inlined into each, so
+// that each is compiled for its own instruction set. Blocks go by two while
+// they hold no Ctrl-Z and no CR that falls due; any other block is taken on
+// its own.
+template <typename Masks, typename Pair, typename Count>
+inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, std::size_t size, std::int64_t due,
+                                                    std::int64_t step, MarkNote note, void* context, Masks masks,
+                                                    Pair pair, Count count) {
+  std::int64_t line_ends = 0;
+  std::int64_t left = due;      // CRs to count up to the next one told
+  std::uint64_t last_ends = 0;  // the CRs of the last block that had any
+  std::size_t last_block = 0;   // and where that block starts
+  std::size_t consumed = 0;
+  bool ended = false;
+  // One block at `at`; true at a Ctrl-Z.
+  auto take = [&](const BlockMasks& block, std::size_t at) __attribute__((always_inline)) {
     std::uint64_t ends = block.line_ends;
-    if (block.text_ends != 0) ends &= BitsBelow(block.text_ends & (~block.text_ends + 1));
-    const int found = count(ends);
-    if (scan.line_ends + found >= wanted) break;
-    scan.line_ends += found;
-    if (ends != 0) scan.last_line_end = scan.consumed + 63 - static_cast<std::size_t>(__builtin_clzll(ends));
-    if (block.text_ends != 0) {
-      scan.consumed += static_cast<std::size_t>(__builtin_ctzll(block.text_ends));
-      scan.text_ended = true;
-      break;
+    if (block.text_ends != 0) ends &= LowestBit(block.text_ends) - 1;
+    std::int64_t found = count(ends);
+    if (found >= left) {
+      std::uint64_t rest = ends;
+      do {
+        const std::uint64_t bit = NthBit(rest, left - 1, count);
+        note(context, at + static_cast<std::size_t>(__builtin_ctzll(bit)));
+        rest &= ~(bit | (bit - 1));
+        found -= left;
+        line_ends += left;
+        left = step;
+      } while (found >= left);
     }
-    scan.consumed += kBlock;
+    left -= found;
+    line_ends += found;
+    if (ends != 0) {
+      last_ends = ends;
+      last_block = at;
+    }
+    if (block.text_ends == 0) return false;
+    consumed = at + static_cast<std::size_t>(__builtin_ctzll(block.text_ends));
+    return true;
+  };
+  std::size_t at = 0;
+  while (size - at >= kBlock) {
+    for (; size - at >= 2 * kBlock; at += 2 * kBlock) {
+      const PairMasks two = pair(data + at);
+      const std::int64_t found = count(two.line_ends[0]) + count(two.line_ends[1]);
+      if (two.text_ends || found >= left) break;
+      left -= found;
+      line_ends += found;
+      if (two.line_ends[0] != 0) {
+        last_ends = two.line_ends[0];
+        last_block = at;
+      }
+      if (two.line_ends[1] != 0) {
+        last_ends = two.line_ends[1];
+        last_block = at + kBlock;
+      }
+    }
+    if (size - at < kBlock) break;
+    ended = take(masks(data + at), at);
+    if (ended) break;
+    at += kBlock;
   }
+  if (!ended && at < size) {  // the last bytes, padded with bytes that are neither
+    std::uint8_t tail[kBlock] = {};
+    std::memcpy(tail, data + at, size - at);
+    ended = take(masks(tail), at);
+  }
+  Scan scan;
+  scan.consumed = ended ? consumed : size;
+  scan.text_ended = ended;
+  scan.line_ends = line_ends;
+  if (last_ends != 0) scan.last_line_end = last_block + 63 - static_cast<std::size_t>(__builtin_clzll(last_ends));
   return scan;
 }
 
@@ -59,8 +136,8 @@ BlockMasks MasksScalar(const std::uint8_t* block, std::size_t size) {
 }
 
 #if defined(PH_LINE_COUNT_X86)
-__attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, std::size_t size,
-                                                       std::int64_t wanted) {
+__attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, std::size_t size, std::int64_t due,
+                                                       std::int64_t step, MarkNote note, void* context) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kLineEnd));
   const __m256i z = _mm256_set1_epi8(static_cast<char>(kTextEnd));
   auto masks = [&](const std::uint8_t* block) __attribute__((target("avx2,popcnt"))) {
@@ -73,8 +150,45 @@ __attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, s
     };
     return BlockMasks{bits(low, high, cr), bits(low, high, z)};
   };
-  auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) { return __builtin_popcountll(x); };
-  return ScanWith(data, size, wanted, masks, count);
+  auto pair = [&](const std::uint8_t* blocks) __attribute__((target("avx2,popcnt"))) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 64));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 96));
+    auto bits = [](__m256i low, __m256i high, __m256i wanted) __attribute__((target("avx2"))) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)))) |
+             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
+                 << 32;
+    };
+    const __m256i any_z = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, z), _mm256_cmpeq_epi8(b, z)),
+                                          _mm256_or_si256(_mm256_cmpeq_epi8(c, z), _mm256_cmpeq_epi8(d, z)));
+    return PairMasks{{bits(a, b, cr), bits(c, d, cr)}, !_mm256_testz_si256(any_z, any_z)};
+  };
+  auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
+    return static_cast<std::int64_t>(__builtin_popcountll(x));
+  };
+  return ScanWith(data, size, due, step, note, context, masks, pair, count);
+}
+
+__attribute__((target("avx512bw,popcnt"))) Scan ScanAvx512(const std::uint8_t* data, std::size_t size,
+                                                             std::int64_t due, std::int64_t step, MarkNote note,
+                                                             void* context) {
+  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kLineEnd));
+  const __m512i z = _mm512_set1_epi8(static_cast<char>(kTextEnd));
+  auto masks = [&](const std::uint8_t* block) __attribute__((target("avx512bw,popcnt"))) {
+    const __m512i bytes = _mm512_loadu_si512(block);
+    return BlockMasks{_mm512_cmpeq_epi8_mask(bytes, cr), _mm512_cmpeq_epi8_mask(bytes, z)};
+  };
+  auto pair = [&](const std::uint8_t* blocks) __attribute__((target("avx512bw,popcnt"))) {
+    const __m512i first = _mm512_loadu_si512(blocks);
+    const __m512i second = _mm512_loadu_si512(blocks + kBlock);
+    const std::uint64_t text_ends = _mm512_cmpeq_epi8_mask(first, z) | _mm512_cmpeq_epi8_mask(second, z);
+    return PairMasks{{_mm512_cmpeq_epi8_mask(first, cr), _mm512_cmpeq_epi8_mask(second, cr)}, text_ends != 0};
+  };
+  auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
+    return static_cast<std::int64_t>(__builtin_popcountll(x));
+  };
+  return ScanWith(data, size, due, step, note, context, masks, pair, count);
 }
 #endif
 
@@ -87,8 +201,16 @@ BlockMasks MasksOf(const std::uint8_t* block, std::size_t size) {
   return MasksScalar(block, size);
 }
 
-Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t wanted) {
-  return ScanWith(data, size, wanted, [](const std::uint8_t* block) { return MasksOf(block, kBlock); }, CountBits);
+Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t due, std::int64_t step, MarkNote note,
+                  void* context) {
+  auto masks = [](const std::uint8_t* block) { return MasksOf(block, kBlock); };
+  auto pair = [&](const std::uint8_t* blocks) {
+    const BlockMasks first = masks(blocks);
+    const BlockMasks second = masks(blocks + kBlock);
+    return PairMasks{{first.line_ends, second.line_ends}, (first.text_ends | second.text_ends) != 0};
+  };
+  return ScanWith(data, size, due, step, note, context, masks, pair,
+                  [](std::uint64_t x) { return static_cast<std::int64_t>(CountBits(x)); });
 }
 
 Scanner WideScanner() {
@@ -98,7 +220,15 @@ Scanner WideScanner() {
   return nullptr;
 }
 
+Scanner WidestScanner() {
+#if defined(PH_LINE_COUNT_X86)
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt")) return ScanAvx512;
+#endif
+  return nullptr;
+}
+
 Scanner BestScanner() {
+  if (Scanner widest = WidestScanner()) return widest;
   Scanner wide = WideScanner();
   return wide != nullptr ? wide : ScanBaseline;
 }

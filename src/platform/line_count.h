@@ -10,6 +10,7 @@ namespace ph::line_count {
 constexpr std::size_t kBlock = 64;
 constexpr std::uint8_t kLineEnd = 13;  // CR
 constexpr std::uint8_t kTextEnd = 26;  // Ctrl-Z
+constexpr std::int64_t kNoMark = INT64_MAX;
 
 // The number of bits set. The baseline processor has no popcount
 // instruction, and the library's fallback is a call per mask; this is a
@@ -28,7 +29,7 @@ struct BlockMasks {
 };
 BlockMasks MasksOf(const std::uint8_t* block, std::size_t size);
 
-// What a scan found in the whole blocks it took.
+// What a scan found.
 struct Scan {
   std::size_t consumed = 0;       // bytes taken; at a Ctrl-Z, its index
   std::int64_t line_ends = 0;     // CRs among them
@@ -36,15 +37,22 @@ struct Scan {
   bool text_ended = false;        // stopped at a Ctrl-Z
 };
 
-// Takes whole 64-byte blocks of data[0, size) and counts their CRs. Stops
-// at the first Ctrl-Z (the CRs before it counted), before a block that would
-// bring the count to `wanted` or beyond, and before fewer than 64 bytes:
-// the caller looks at those bytes one line end at a time.
-using Scanner = Scan (*)(const std::uint8_t* data, std::size_t size, std::int64_t wanted);
+// Told the index of each CR that falls due (see Scanner).
+using MarkNote = void (*)(void* context, std::size_t line_end);
 
-Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t wanted);
+// Counts the CRs of data[0, size), stopping at the first Ctrl-Z (the CRs
+// before it counted). The CR that brings the count to `due` (1 or more;
+// kNoMark: none) and every `step`-th one after it are told to
+// `note(context, index)` as they are counted, in order.
+using Scanner = Scan (*)(const std::uint8_t* data, std::size_t size, std::int64_t due, std::int64_t step,
+                         MarkNote note, void* context);
+
+Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t due, std::int64_t step, MarkNote note,
+                  void* context);
 // Null where the processor lacks AVX2 or popcnt.
 Scanner WideScanner();
+// Null where the processor lacks AVX-512 (byte and word) or popcnt.
+Scanner WidestScanner();
 // The fastest scanner this processor runs.
 Scanner BestScanner();
 

@@ -234,82 +234,68 @@ std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
 }
 
 // Counts line ends a buffer at a time with the bulk scanner, which finds a
-// Ctrl-Z in the same pass; only a block where a mark falls due, and a
-// buffer's last bytes, are looked at CR by CR. What follows the last CR
-// decides whether an unended last line remains.
+// Ctrl-Z and places the CRs where marks fall due in the same pass. What
+// follows the last CR decides whether an unended last line remains.
 std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
   if (plain_) return plain_->SkipToEnd(lines_read, step, marks);
   if (error_ != 0 || text_ended_) return 0;
-  const line_count::Scanner scan_blocks = line_count::BestScanner();
-  constexpr std::int64_t kNever = INT64_MAX;
-  auto next_due = [&]() -> std::int64_t {  // lines to count until the next mark
-    std::int64_t line = static_cast<std::int64_t>(marks.size()) * step;
-    return line > lines_read ? line - lines_read : kNever;
-  };
-  std::int64_t count = 0;
-  std::int64_t due = next_due();
-  std::uint64_t line_start = Tell();  // where the line after the last counted one starts
-  bool lf_may_follow = false;         // line_start sits where the LF of a CR LF may be
-  bool mark_follows_line_start = false;
+  const line_count::Scanner scan = line_count::BestScanner();
+  struct Skip {
+    TextFile& file;
+    std::vector<std::uint64_t>& marks;
+    std::int64_t count = 0;
+    std::int64_t due;                // the count at which the next mark falls due
+    std::uint64_t line_start;        // where the line after the last counted one starts
+    bool lf_may_follow = false;      // line_start sits where the LF of a CR LF may be
+    bool mark_follows_line_start = false;
+    std::size_t last_marked = SIZE_MAX;  // buffer index of the CR of the last mark placed in this buffer
 
-  // cr: index of a CR before any Ctrl-Z; the byte after it is no Ctrl-Z's
-  // successor, so it is an LF of the line end or not, whatever follows.
-  auto end_line_at = [&](std::size_t cr) {
-    line_start = buffer_start_ + cr + 1;
-    lf_may_follow = cr + 1 == end_;
-    if (cr + 1 < end_ && buffer_[cr + 1] == kLF) ++line_start;
-  };
-  // The CRs of one block (bit i: byte pos_ + i), where a mark may fall due:
-  // only the CR that completes a mark and the block's last CR are placed.
-  auto count_in_block = [&](std::uint64_t ends) {
-    while (ends != 0 && count + line_count::CountBits(ends) >= due) {
-      for (std::int64_t skip = due - count - 1; skip > 0; --skip) ends &= ends - 1;
-      end_line_at(pos_ + static_cast<std::size_t>(std::countr_zero(ends)));
-      ends &= ends - 1;
-      count = due;
-      marks.push_back(line_start);
-      mark_follows_line_start = lf_may_follow;
-      due = next_due();
+    // cr: index of a CR before any Ctrl-Z; the byte after it is no Ctrl-Z's
+    // successor, so it is an LF of the line end or not, whatever follows.
+    std::uint64_t StartAfter(std::size_t cr, bool& at_buffer_end) const {
+      std::uint64_t start = file.buffer_start_ + cr + 1;
+      at_buffer_end = cr + 1 == file.end_;
+      if (cr + 1 < file.end_ && file.buffer_[cr + 1] == kLF) ++start;
+      return start;
     }
-    if (ends == 0) return;
-    count += line_count::CountBits(ends);
-    end_line_at(pos_ + 63 - static_cast<std::size_t>(std::countl_zero(ends)));
-    mark_follows_line_start = false;
+    static void Mark(void* context, std::size_t line_end) {
+      Skip& skip = *static_cast<Skip*>(context);
+      const std::size_t cr = skip.file.pos_ + line_end;
+      bool at_buffer_end;
+      skip.marks.push_back(skip.StartAfter(cr, at_buffer_end));
+      skip.last_marked = cr;
+    }
   };
+  const std::int64_t first_due = static_cast<std::int64_t>(marks.size()) * step;
+  Skip skip{*this, marks, 0, first_due > lines_read ? first_due - lines_read : line_count::kNoMark, Tell()};
 
   // The buffers are read without Fill's own search for a Ctrl-Z: the scan
   // finds it.
   while (!text_ended_ && Fill(false)) {
     const std::uint8_t* base = buffer_.get();
-    if (lf_may_follow && base[pos_] == kLF) {
-      ++line_start;
-      if (mark_follows_line_start) marks.back() = line_start;
+    if (skip.lf_may_follow && base[pos_] == kLF) {
+      ++skip.line_start;
+      if (skip.mark_follows_line_start) marks.back() = skip.line_start;
     }
-    lf_may_follow = mark_follows_line_start = false;
-    while (pos_ < end_ && !text_ended_) {
-      const line_count::Scan bulk = scan_blocks(base + pos_, end_ - pos_, due - count);
-      count += bulk.line_ends;
-      if (bulk.line_ends > 0) end_line_at(pos_ + bulk.last_line_end);
-      pos_ += bulk.consumed;
-      text_ended_ = bulk.text_ended;
-      if (text_ended_ || pos_ == end_) break;
-      const std::size_t size = std::min(line_count::kBlock, end_ - pos_);
-      const line_count::BlockMasks masks = line_count::MasksOf(base + pos_, size);
-      if (masks.text_ends == 0) {
-        count_in_block(masks.line_ends);
-        pos_ += size;
-      } else {
-        const std::uint64_t first_z = masks.text_ends & (~masks.text_ends + 1);
-        count_in_block(masks.line_ends & (first_z - 1));
-        pos_ += static_cast<std::size_t>(__builtin_ctzll(first_z));
-        text_ended_ = true;
-      }
+    skip.lf_may_follow = skip.mark_follows_line_start = false;
+    skip.last_marked = SIZE_MAX;
+    const std::int64_t due = skip.due == line_count::kNoMark ? line_count::kNoMark : skip.due - skip.count;
+    const line_count::Scan bulk = scan(base + pos_, end_ - pos_, due, step, &Skip::Mark, &skip);
+    if (skip.due != line_count::kNoMark && bulk.line_ends >= due)
+      skip.due += ((bulk.line_ends - due) / step + 1) * step;
+    skip.count += bulk.line_ends;
+    if (bulk.line_ends > 0) {
+      const std::size_t cr = pos_ + bulk.last_line_end;
+      skip.line_start = skip.StartAfter(cr, skip.lf_may_follow);
+      skip.mark_follows_line_start = skip.lf_may_follow && skip.last_marked == cr;
     }
+    pos_ += bulk.consumed;
+    text_ended_ = bulk.text_ended;
   }
   if (text_ended_) next_ctrl_z_ = pos_;
-  if (error_ != 0) return count;
-  if (Tell() > line_start && ++count == due) marks.push_back(Tell());  // a last line without a line end
-  return count;
+  if (error_ != 0) return skip.count;
+  if (Tell() > skip.line_start && ++skip.count == skip.due) marks.push_back(Tell());  // a last line without a line end
+  return skip.count;
 }
 
 bool TextFile::ShrankUnderReader() const {

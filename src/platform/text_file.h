@@ -84,7 +84,55 @@ class TextFile {
   }
   // Reads and drops the next line.
   void SkipLine() { ReadLine(nullptr, 0); }
-
+  // Reads lines into lines[0], lines[1], ... as ReadLine would, up to
+  // `count` of them, for as long as each lies whole in the buffer; stops
+  // before the end of the text (where Eof() is true) and before any line
+  // that needs a read. Returns how many were read: the caller reads on
+  // with ReadLine. Whole windows of short lines are read this way without
+  // a call and its end tests per line.
+  template <std::size_t N>
+  std::size_t ReadLinesInBuffer(PString<N>* lines, std::size_t count) {
+    if (plain_ || error_ != 0 || text_ended_) return 0;  // a converted text has no such buffer
+    const std::uint8_t* const base = buffer_.get();
+    const std::uint8_t* const limit = base + next_ctrl_z_;
+    const std::uint8_t* const end = base + end_;
+    const std::uint8_t* at = base + pos_;
+    // The CRs (before `limit`) and LFs of the 64 bytes at `block`, found
+    // once for all the lines that end in them.
+    const std::uint8_t* block = at;
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    std::size_t n = 0;
+    for (; n < count && at < limit && static_cast<std::size_t>(end - at) > N; ++n) {
+      std::size_t offset = static_cast<std::size_t>(at - block);
+      std::uint64_t ahead = offset < 64 ? crs >> offset : 0;
+      if (ahead == 0) {  // no CR left in the block: the next 64 bytes
+        if (end - at < 64) break;
+        block = at;
+        offset = 0;
+        LineEndMasks(block, crs, lfs);
+        if (limit - block < 64) crs &= (std::uint64_t{1} << (limit - block)) - 1;
+        ahead = crs;
+      }
+      const std::uint8_t* cr;
+      if (ahead != 0) {
+        cr = at + __builtin_ctzll(ahead);
+      } else {  // a line longer than the block
+        cr = FindCarriageReturn(at, limit);
+        if (cr >= limit) break;
+      }
+      if (cr + 1 >= end) break;
+      std::size_t length = static_cast<std::size_t>(cr - at);
+      if (length > N) length = N;
+      CopyBlocks<N>(lines[n].MutableData(), at, length);
+      lines[n].SetLength(length);
+      const std::size_t after = static_cast<std::size_t>(cr + 1 - block);
+      at = cr + 1;
+      if (after < 64 ? (lfs >> after & 1) != 0 : *at == kLF) ++at;
+    }
+    pos_ = static_cast<std::size_t>(at - base);
+    return n;
+  }
   // Reads the rest of the text without keeping it and returns how many lines
   // it held. `lines_read` is the number of lines read before. Whenever a
   // line whose number is a multiple of `step` ends, the position after it is
@@ -168,6 +216,25 @@ class TextFile {
 #endif
     const void* found = std::memchr(from, kCR, static_cast<std::size_t>(limit - from));
     return found ? static_cast<const std::uint8_t*>(found) : limit;
+  }
+  // Bit i: byte i of the 64 at `block` is a CR / an LF.
+  static void LineEndMasks(const std::uint8_t* block, std::uint64_t& crs, std::uint64_t& lfs) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLF));
+    crs = lfs = 0;
+    for (int part = 3; part >= 0; --part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+      crs = crs << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+      lfs = lfs << 16 | static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    }
+#else
+    crs = lfs = 0;
+    for (int i = 0; i < 64; ++i) {
+      crs |= static_cast<std::uint64_t>(block[i] == kCR) << i;
+      lfs |= static_cast<std::uint64_t>(block[i] == kLF) << i;
+    }
+#endif
   }
   bool SlowEof();
   // Reads the next buffer once the current one is used up. Without

@@ -2,6 +2,7 @@
 // slid forward by keeping the last 100 and reading 300 more, and backward by
 // reading the 400 lines that start 300 lines earlier.
 #include <algorithm>
+#include <cstring>
 
 #include "viewer/viewer.h"
 
@@ -11,6 +12,15 @@ namespace {
 constexpr int kFirstPageLines = kPageRows;  // the first page is shown once it is read
 constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kKeptSlots = kWindowSlots - kRefillStep;
+
+// A slot's line moved to another slot: only the 16-byte blocks that hold
+// its text, since the window moves 100 slots at every refill and most lines
+// are much shorter than the slot. What lies past the length is not text.
+void KeepLine(PString<80>& to, const PString<80>& from) {
+  static_assert(PString<80>::kCapacity % 16 == 0);
+  for (std::size_t i = 0; i < from.Length(); i += 16) std::memcpy(to.MutableData() + i, from.Data() + i, 16);
+  to.SetLength(from.Length());
+}
 
 }  // namespace
 
@@ -79,9 +89,22 @@ void Viewer::RefillForward() {
   MoreBefore = 1;
   CurrentLine -= kRefillStep;
   WindowEndLine += kRefillStep;
-  for (int slot = 1; slot <= kKeptSlots; ++slot) ChapterLines[slot] = ChapterLines[slot + kRefillStep];
+  for (int slot = 1; slot <= kKeptSlots; ++slot) KeepLine(ChapterLines[slot], ChapterLines[slot + kRefillStep]);
   const std::int64_t lines_before = WindowEndLine - kWindowSlots;
-  for (int slot = kKeptSlots + 1; slot <= kWindowSlots; ++slot) {
+  TextFile& file = book_.ChapterText;
+  for (int slot = kKeptSlots + 1; slot <= kWindowSlots;) {
+    // The lines that lie whole in the file's buffer in one go, up to the
+    // next window start to note; the others one by one.
+    const std::int64_t mark_line = kRefillStep * static_cast<std::int64_t>(WindowStartOffsets.size());
+    int last = kWindowSlots;
+    if (mark_line >= lines_before + slot && mark_line < lines_before + last) last = static_cast<int>(mark_line - lines_before);
+    const int read = static_cast<int>(file.ReadLinesInBuffer(&ChapterLines[static_cast<std::size_t>(slot)],
+                                                             static_cast<std::size_t>(last - slot + 1)));
+    if (read > 0) {
+      slot += read;
+      if (lines_before + slot - 1 == mark_line) WindowStartOffsets.push_back(file.Tell());
+      continue;
+    }
     if (TextEnded()) {
       MoreAfter = 0;
       LastLine = slot - 1;
@@ -90,6 +113,7 @@ void Viewer::RefillForward() {
       return;
     }
     ReadSlot(slot, lines_before + slot);
+    ++slot;
   }
   // The end is not tested after the 400th slot: the file may end right here.
   MoreAfter = 1;

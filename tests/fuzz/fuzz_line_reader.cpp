@@ -54,6 +54,32 @@ bool ReadsIntoSlotsAgree(ph::TextFile& file, const std::string& bytes, const std
   return i == expected.size();
 }
 
+// Reads the whole file into PString<80> slots in runs of random length with
+// ReadLinesInBuffer, going on with ReadLine where a run stops short, and
+// compares every line and the position after each run with the model.
+bool ReadsInRunsAgree(ph::TextFile& file, const std::string& bytes, const std::vector<std::uint64_t>& ends,
+                      std::mt19937& rng) {
+  const std::vector<std::string> expected = ph::fuzz::ModelLines(bytes, 80);
+  if (file.Reopen() != 0) return false;
+  std::vector<ph::PString<80>> slots(64);
+  std::size_t i = 0;
+  while (!file.Eof()) {
+    const std::size_t wanted = rng() % slots.size();
+    const std::size_t read = file.ReadLinesInBuffer(slots.data(), wanted);
+    if (read > wanted || i + read > expected.size()) return false;
+    for (std::size_t k = 0; k < read; ++k)
+      if (slots[k].Str() != expected[i + k]) return false;
+    i += read;
+    if (read > 0 && file.Tell() != ends[i - 1]) return false;
+    if (read == wanted || file.Eof()) continue;
+    if (i >= expected.size()) return false;
+    file.ReadLine(slots[0]);
+    if (slots[0].Str() != expected[i] || file.Tell() != ends[i]) return false;
+    ++i;
+  }
+  return i == expected.size() && file.ReadLinesInBuffer(slots.data(), slots.size()) == 0;
+}
+
 int Fail(unsigned long iteration, const char* what) {
   std::fprintf(stderr, "fuzz_line_reader: iteration %lu: %s\n", iteration, what);
   return 1;
@@ -121,6 +147,7 @@ int main(int argc, char** argv) {
     // The reads into the viewer's 80-byte slots take their own inline path;
     // a return to a line start on the way must not disturb it.
     if (!ReadsIntoSlotsAgree(file, bytes, ends, rng)) return Fail(it, "reads into slots differ from the model");
+    if (!ReadsInRunsAgree(file, bytes, ends, rng)) return Fail(it, "runs of lines differ from the model");
   }
   std::printf("fuzz_line_reader: %lu iterations passed\n", iterations);
   return 0;

@@ -2,6 +2,7 @@
 // viewer at once, and the program ends when the reader leaves it. A text has
 // not asked for sound cues, so they start off; T turns them on as in any
 // chapter.
+#include <cstring>
 #include <string>
 
 #include "shell/shell.h"
@@ -21,12 +22,14 @@ void Shell::RunSingleText(const std::string& path) {
   tk_.TextBack = 1;
   tk_.MenuChoice = 1;
   tk_.LastKey = KeyNone;
-  if (book_.ChapterText.OpenPlainText(path) != 0) {
+  if (int error = book_.ChapterText.OpenPlainText(path); error != 0) {
     // The file was readable a moment ago at start; it may have gone since.
+    // Nothing was read, so the run ends as a failure, told again on
+    // standard error once the terminal is back.
     tk_.BoxLines[1].Assign(std::string(kUnreadable) + path);
     tk_.BoxLines[2] = kPressAnyKey;
     tk_.ShowMessage(1, -1);
-    tk_.ShutDown();
+    tk_.ShutDown(1, "pagehaven: cannot read " + path + ": " + std::strerror(error) + "\n");
   }
   viewer_.FirstShow = 1;
   viewer_.ShowChapter();

@@ -103,7 +103,9 @@ TEST(SingleText, AFileGoneBeforeTheStartIsReportedAndEndsTheRun) {
   EXPECT_NE(ScreenText(run.rig.console).find("CANNOT READ FILE: " + gone), std::string::npos);
   test::Rig again;
   again.backend.AtNextWait(keys::Ch('x'));
-  EXPECT_EQ(again.program.RunText(gone).code, 0);
+  const ProgramExit end = again.program.RunText(gone);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_NE(end.error.find("pagehaven: cannot read " + gone + ": No such file or directory"), std::string::npos);
 }
 
 }  // namespace

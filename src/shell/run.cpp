@@ -4,13 +4,17 @@
 
 namespace ph {
 
-void Shell::Run() {
+void Shell::StartToolkit(std::uint8_t sound_on) {
   tk_.InitToolkit();
-  tk_.SoundOn = 1;
+  tk_.SoundOn = sound_on;
   tk_.BoxBack = 2;
   tk_.TextBack = 1;
   tk_.MenuChoice = 1;
   tk_.LastKey = KeyNone;
+}
+
+void Shell::Run() {
+  StartToolkit(1);
 
   ReadBookConfig();
   AddQuitEntry();

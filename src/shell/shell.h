@@ -49,6 +49,8 @@ class Shell {
   std::string place_;  // empty: the current directory
 
   std::string ConfigMissingError() const;
+  // The toolkit and the start-up colours, with the sound cues on or off.
+  void StartToolkit(std::uint8_t sound_on);
 
   // One showing of the chapter menu box, its layout chosen by `entries`.
   void ShowChapterMenuBox(int entries);

@@ -16,12 +16,7 @@ constexpr std::string_view kPressAnyKey = "Press any key to end.";
 }  // namespace
 
 void Shell::RunSingleText(const std::string& path) {
-  tk_.InitToolkit();
-  tk_.SoundOn = 0;
-  tk_.BoxBack = 2;
-  tk_.TextBack = 1;
-  tk_.MenuChoice = 1;
-  tk_.LastKey = KeyNone;
+  StartToolkit(0);
   if (int error = book_.ChapterText.OpenPlainText(path); error != 0) {
     // The file was readable a moment ago at start; it may have gone since.
     // Nothing was read, so the run ends as a failure, told again on

@@ -3,6 +3,10 @@
 // between its steps, and the program ends there when a break was requested.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+
 namespace ph {
 
 class BreakCheck {
@@ -17,5 +21,10 @@ class BreakCheck {
  protected:
   ~BreakCheck() = default;
 };
+
+// read(2) that answers Ctrl-Break: `breaks` (may be null) is asked before
+// every try, and a read interrupted by a signal is tried again only when no
+// break was requested. Returns what read returns, errno set on failure.
+ssize_t ReadAnsweringBreak(int fd, void* buffer, std::size_t size, BreakCheck* breaks);
 
 }  // namespace ph

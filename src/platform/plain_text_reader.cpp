@@ -49,12 +49,7 @@ PlainTextReader::PlainTextReader(int fd, int& error, BreakCheck* const& breaks)
 
 bool PlainTextReader::ReadMore() {
   std::size_t room = std::min(kReadSize, kCapacity - raw_length_);
-  ssize_t n;
-  do {
-    // A break signal interrupts the read; the check then ends the program.
-    if (breaks_ != nullptr) breaks_->StopIfBreakRequested();
-    n = ::read(fd_, raw_.get() + raw_length_, room);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = ReadAnsweringBreak(fd_, raw_.get() + raw_length_, room, breaks_);
   if (n < 0) {
     error_ = errno;
     return false;

@@ -174,12 +174,7 @@ void TextFile::ResetBuffer(std::uint64_t start) {
 bool TextFile::Fill(bool find_ctrl_z) {
   if (pos_ < end_) return true;
   if (fd_ < 0 || physical_end_ || error_ != 0) return false;
-  ssize_t n;
-  do {
-    // A break signal interrupts the read; the check then ends the program.
-    if (break_check_ != nullptr) break_check_->StopIfBreakRequested();
-    n = ::read(fd_, buffer_.get(), kBufferSize);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get(), kBufferSize, break_check_);
   buffer_start_ += end_;
   pos_ = end_ = 0;
   if (n < 0) {

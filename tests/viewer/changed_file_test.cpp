@@ -8,30 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "support/captured_printer.h"
-#include "support/headless.h"
 #include "support/test_support.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_rig.h"
 
 namespace ph {
 namespace {
 
 using test::TempDir;
 
-struct Reader {
-  HeadlessConsole hc;
-  CapturedPrinter printer;
-  Toolkit tk{hc.console};
-  Book book;
-  Viewer viewer{hc.console, tk, book, printer};
-
-  explicit Reader(const std::string& path) {
-    tk.SoundOn = 0;
-    viewer.FirstShow = 0;
-    if (book.ChapterText.Open(path, true) != 0) throw std::runtime_error("open failed");
-    viewer.LoadFromStart();
-  }
-};
+using Reader = test::ChapterReader;
 
 std::vector<std::string> NumberedLines(int count) {
   std::vector<std::string> lines;

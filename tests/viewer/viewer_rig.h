@@ -2,6 +2,9 @@
 // captured printer: what the shell would hand the viewer, without the shell.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+
 #include "support/captured_printer.h"
 #include "support/headless.h"
 #include "support/test_support.h"
@@ -19,6 +22,17 @@ struct ViewerRig {
   Viewer viewer{hc.console, tk, book, printer};
   Console& console = hc.console;
   HeadlessBackend& backend = hc.backend;
+};
+
+// A rig with one chapter file open and its first window read, silent and
+// without the first page shown.
+struct ChapterReader : ViewerRig {
+  explicit ChapterReader(const std::string& path) {
+    tk.SoundOn = 0;
+    viewer.FirstShow = 0;
+    if (book.ChapterText.Open(path, true) != 0) throw std::runtime_error("open failed");
+    viewer.LoadFromStart();
+  }
 };
 
 }  // namespace ph::test

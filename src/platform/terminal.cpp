@@ -15,15 +15,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/speaker.h"
 #include "platform/terminal_cells.h"
 #include "platform/terminal_curses.h"
-#include "platform/terminal_input_decoder.h"
+#include "platform/terminal_input_stream.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminal_update.h"
@@ -33,12 +31,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a sequence that has begun (an Esc above all) waits for its next
+// byte: Esc and a key within it are Alt+key, Esc alone is the Esc key.
+// Terminals send a sequence, and Alt+key, in one write.
 constexpr int kEscapeDelayMs = 25;
-// After Esc, how long the next key may take to count as Alt+key. Terminals
-// send Alt+key as Esc and the key in one write, so ncurses has usually read
-// it already while it waited the escape delay.
-constexpr int kAltFollowMs = 5;
 constexpr std::chrono::microseconds kKeyTestInterval{1000};
+// The most read from the terminal at a time.
+constexpr std::size_t kReadSize = 4096;
 
 // Motion reports without a button held ("any-motion" tracking); curses only
 // asks for button tracking.
@@ -84,6 +83,14 @@ std::string CapabilityText(const char* name) {
   return text;
 }
 
+// Whether the terminal reports the mouse in its input, the one place it is
+// read from: its description names the report's prefix, or it is an xterm,
+// whose reports curses knows without one. (Elsewhere curses would take a
+// console mouse through gpm, whose events never come as input.)
+bool ReportsMouseInInput() {
+  return !CapabilityText("kmous").empty() || std::string_view(termname()).find("xterm") != std::string_view::npos;
+}
+
 bool LocaleIsUtf8() {
   std::string_view codeset = nl_langinfo(CODESET);
   return codeset == "UTF-8" || codeset == "utf8";
@@ -103,13 +110,14 @@ class CursesTerminal final : public TerminalBackend {
   void ToneOff() override { speaker_.ToneOff(); }
   void Bell() override { beep(); }
   bool BreakRequested() override { return terminal_signals::BreakRequested() || input_lost_; }
-  void DropWaitingInput() override { flushinp(); }
+  void DropWaitingInput() override { DropInput(); }
   bool Monochrome() const override { return painter_.Depth() == ColourDepth::kNone; }
   bool HasMouse() const override { return has_mouse_; }
   void Close() override;
 
  private:
   void SetUpInput();
+  void ResumeInput();
   std::string CrashResetText() const;
 
   // Output.
@@ -121,22 +129,18 @@ class CursesTerminal final : public TerminalBackend {
   void Resize();
 
   // Input.
-  struct Input {
-    wint_t value = 0;
-    bool key_code = false;  // a curses key code, else a character
-  };
-  bool ReadAvailable(Console& console);
-  bool NextInput(int timeout_ms, Input& input);
-  void Deliver(Console& console, const Input& input);
-  void DeliverEscape(Console& console);
-  void DeliverKeyCode(Console& console, int code);
-  void DeliverMouse(Console& console);
-  static std::optional<KeyEvent> KeyOfBoundSequence(int code);
-  void NoteButtons(mmask_t state);
+  enum class Woken { kInput, kSignal, kTimeout };
+  bool TakeInput(Console* console, int timeout_ms);
+  bool AwaitRestOfSequence();
+  bool ReadTerminal();
+  bool Decode(Console* console, bool more_may_come);
+  void Deliver(Console& console, const terminal_input::Event& event);
+  static void DeliverMouse(Console& console, const terminal_input::MouseReport& report);
+  Woken WaitForTerminal(int timeout_ms);
+  void DropInput();
   // Leaving.
   void AwaitRelease();
   void DiscardPendingInput();
-  void WaitForTerminal(int timeout_ms);
 
   SCREEN* screen_;
   termios saved_modes_;
@@ -147,7 +151,6 @@ class CursesTerminal final : public TerminalBackend {
   bool has_mouse_ = false;
   bool closed_ = false;
   std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
-  bool any_motion_sent_ = false;
   bool too_small_ = false;
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
@@ -155,8 +158,7 @@ class CursesTerminal final : public TerminalBackend {
   int cursor_column_ = -1;
   std::uint64_t shown_generation_ = 0;
   Clock::time_point input_checked_{};  // when the terminal's input was last read
-  mmask_t buttons_down_ = 0;  // BUTTON1_PRESSED / BUTTON3_PRESSED of presses not yet released
-  std::deque<Input> unread_;  // characters after an Esc that the decoding left over
+  terminal_input::InputStream stream_{{}, false};
   Speaker speaker_;
 };
 
@@ -178,17 +180,29 @@ CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
   terminal_signals::ArmCrash(out_fd_, saved_modes_, CrashResetText());
 }
 
+// The terminal's bytes are read and decoded here; curses only sets the
+// modes up: raw input, the keypad's transmit mode and mouse tracking, which
+// its stop handler and endwin also turn off and on again.
 void CursesTerminal::SetUpInput() {
   raw();  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
-  for (const terminal_keys::Binding& binding : terminal_keys::BindingsToDefine())
-    define_key(binding.sequence, binding.code);
-  mouseinterval(0);  // no click detection: every press and release at once
+  if (ReportsMouseInInput()) {
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+    has_mouse_ = has_mouse();
+  }
+  stream_ = terminal_input::InputStream(terminal_keys::DescribedKeys(), has_mouse_);
+  // After curses' own tracking mode, which it has written out: button
+  // tracking turned on later would turn any-motion tracking off again.
+  if (has_mouse_) WriteAll(out_fd_, kAnyMotionOn);
+}
+
+// Back from a stop: the terminal may have been used by others meanwhile.
+void CursesTerminal::ResumeInput() {
+  if (!has_mouse_) return;
   mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-  has_mouse_ = has_mouse();
+  WriteAll(out_fd_, kAnyMotionOn);
 }
 
 std::string CursesTerminal::CrashResetText() const {
@@ -207,8 +221,10 @@ void CursesTerminal::Close() {
   closed_ = true;
   speaker_.ToneOff();
   if (!input_lost_) AwaitRelease();
-  if (any_motion_sent_) WriteAll(out_fd_, kAnyMotionOff);
-  if (has_mouse_) mousemask(0, nullptr);
+  if (has_mouse_) {
+    WriteAll(out_fd_, kAnyMotionOff);
+    mousemask(0, nullptr);
+  }
   if (!input_lost_) DiscardPendingInput();
   curs_set(1);
   endwin();
@@ -218,13 +234,10 @@ void CursesTerminal::Close() {
 
 void CursesTerminal::AwaitRelease() {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
-  Input input;
-  while (buttons_down_ != 0 && !terminal_signals::BreakRequested()) {
+  while (stream_.ButtonHeld() && !BreakRequested()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !NextInput(static_cast<int>(left), input)) return;
-    if (!input.key_code || static_cast<int>(input.value) != KEY_MOUSE) continue;
-    MEVENT event{};
-    if (getmouse(&event) == OK) NoteButtons(event.bstate);
+    if (left <= 0) return;
+    TakeInput(nullptr, static_cast<int>(left));
   }
 }
 
@@ -233,8 +246,7 @@ void CursesTerminal::AwaitRelease() {
 // terminal that does not answer in time still has its input dropped.
 void CursesTerminal::DiscardPendingInput() {
   WriteAll(out_fd_, kStatusRequest);
-  flushinp();
-  unread_.clear();
+  DropInput();
   std::string received;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStatusWaitMs);
   while (received.find(kStatusOk) == std::string::npos && received.find(kStatusBad) == std::string::npos) {
@@ -271,12 +283,6 @@ void CursesTerminal::Present(const Console& console) {
   changed = PlaceCursor(console, changed) || changed;
   if (!changed) return;
   wrefresh(stdscr);
-  // Sent after curses has written its own mouse set-up: turning button
-  // tracking on would turn any-motion tracking off again.
-  if (has_mouse_ && !any_motion_sent_) {
-    WriteAll(out_fd_, kAnyMotionOn);
-    any_motion_sent_ = true;
-  }
 }
 
 void CursesTerminal::DrawTooSmallNotice() {
@@ -319,8 +325,7 @@ void CursesTerminal::ShowCursor(bool visible) {
 void CursesTerminal::HandleSignals() {
   if (terminal_signals::TakeResume()) {
     // Back from a stop: the terminal may have been used by others meanwhile.
-    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-    any_motion_sent_ = false;
+    ResumeInput();
     cursor_visible_ = -1;
     clearok(curscr, TRUE);
     redraw_all_ = true;
@@ -354,11 +359,11 @@ void CursesTerminal::Pump(Console& console, int timeout_ms) {
     // test for keys every few hundred lines, and a system call each time
     // would cost them more than the scanning. A key is then seen at most
     // that much later, which nobody typing can tell.
-    if (!unread_.empty() || Clock::now() - input_checked_ >= kKeyTestInterval) ReadAvailable(console);
+    if (Clock::now() - input_checked_ >= kKeyTestInterval) TakeInput(&console, 0);
     return;
   }
-  bool arrived = ReadAvailable(console);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  bool arrived = false;
   while (!BreakRequested()) {
     if (timeout_ms < 0 ? console.QueuedKeys() > 0 : arrived) return;
     int wait_ms = -1;
@@ -367,152 +372,110 @@ void CursesTerminal::Pump(Console& console, int timeout_ms) {
       if (left <= 0) return;
       wait_ms = static_cast<int>(left);
     }
-    WaitForTerminal(wait_ms);
+    arrived = TakeInput(&console, wait_ms) || arrived;
     HandleSignals();
     Present(console);
-    arrived = ReadAvailable(console) || arrived;
   }
 }
 
-// Sleeps until the terminal has input, a wake-up signal comes or the time
-// is up (-1: no limit). The signals are held from the check to the sleep so
-// that one arriving in between still ends the sleep.
-void CursesTerminal::WaitForTerminal(int timeout_ms) {
-  sigset_t wake = terminal_signals::WakeSignals();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &wake, &previous);
-  if (!terminal_signals::AnyPending()) {
-    pollfd input{in_fd_, POLLIN, 0};
-    timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
-    int ready = ::ppoll(&input, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
-    // A terminal that hung up wakes every poll at once; treat it as the
-    // hang-up signal it usually comes with rather than spinning on it.
-    if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) input_lost_ = true;
+// Waits up to `timeout_ms` (-1: no limit) for the terminal's input, reads
+// what it has sent and hands the keys and mouse reports to `console` (none:
+// they are dropped); true if anything came. A sequence that has begun is
+// completed first, so that none is left half-read.
+bool CursesTerminal::TakeInput(Console* console, int timeout_ms) {
+  const bool arrived = WaitForTerminal(timeout_ms) == Woken::kInput && ReadTerminal();
+  if (arrived) {
+    while (Decode(console, true))
+      if (!AwaitRestOfSequence()) Decode(console, false);
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-// Moves everything the terminal has sent into the console; true if anything
-// (key or mouse report) came.
-bool CursesTerminal::ReadAvailable(Console& console) {
   input_checked_ = Clock::now();
-  bool arrived = false;
-  Input input;
-  while (NextInput(0, input)) {
-    arrived = true;
-    Deliver(console, input);
-  }
   return arrived;
 }
 
-// The next character or key code: one put back by the escape decoding
-// first, then what curses has, waiting up to `timeout_ms` for it.
-bool CursesTerminal::NextInput(int timeout_ms, Input& input) {
-  if (!unread_.empty()) {
-    input = unread_.front();
-    unread_.pop_front();
+// Reads the next bytes of a begun sequence if they come within the escape
+// delay; false when they do not (the sequence is then decided on).
+bool CursesTerminal::AwaitRestOfSequence() {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kEscapeDelayMs);
+  while (!BreakRequested()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    Woken woken = WaitForTerminal(static_cast<int>(left));
+    if (woken == Woken::kInput) return ReadTerminal();
+    if (woken == Woken::kTimeout) return false;
+  }
+  return false;
+}
+
+// One read of what the terminal has sent, which is known to be there.
+bool CursesTerminal::ReadTerminal() {
+  std::array<char, kReadSize> bytes;
+  ssize_t n = ::read(in_fd_, bytes.data(), bytes.size());
+  if (n > 0) {
+    stream_.Append({bytes.data(), static_cast<std::size_t>(n)});
     return true;
   }
-  wtimeout(stdscr, timeout_ms);
-  int kind = wget_wch(stdscr, &input.value);
-  wtimeout(stdscr, 0);
-  input.key_code = kind == KEY_CODE_YES;
-  return kind != ERR;
+  // A terminal that reads as ended (or fails) has hung up.
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) input_lost_ = true;
+  return false;
 }
 
-void CursesTerminal::Deliver(Console& console, const Input& input) {
-  if (input.key_code) {
-    DeliverKeyCode(console, static_cast<int>(input.value));
-  } else if (input.value == 27) {
-    DeliverEscape(console);
-  } else if (auto key = terminal_keys::FromCharacter(static_cast<char32_t>(input.value))) {
-    console.QueueKey(*key);
-  }
-}
-
-// An Esc that curses did not turn into a key: a key sequence its terminal
-// description lacks, Alt+key, another sequence or the Esc key. The
-// characters after it are gathered while they come within the delays; what
-// the decoding leaves over is read again as keys of their own.
-void CursesTerminal::DeliverEscape(Console& console) {
-  using terminal_input::Decoded;
-  std::u32string sequence(1, U'\033');
-  Decoded decoded;
-  Input next;
-  bool ended_by_other = false;
+// Passes the events decoded so far on; true while an unfinished sequence
+// at the end waits for more.
+bool CursesTerminal::Decode(Console* console, bool more_may_come) {
+  terminal_input::Event event;
   for (;;) {
-    decoded = terminal_input::DecodeEscape(sequence, true);
-    if (decoded.kind != Decoded::Kind::kNeedMore) break;
-    int wait_ms = sequence.size() == 1 ? kAltFollowMs : kEscapeDelayMs;
-    if (!NextInput(wait_ms, next)) {
-      decoded = terminal_input::DecodeEscape(sequence, false);
-      break;
+    switch (stream_.Next(more_may_come, event)) {
+      case terminal_input::InputStream::Result::kEvent:
+        if (console != nullptr) Deliver(*console, event);
+        break;
+      case terminal_input::InputStream::Result::kNeedMore: return true;
+      case terminal_input::InputStream::Result::kNone: return false;
     }
-    if (next.key_code) {  // a key curses decoded ends what came before it
-      decoded = terminal_input::DecodeEscape(sequence, false);
-      ended_by_other = true;
-      break;
-    }
-    sequence += static_cast<char32_t>(next.value);
   }
-  if (ended_by_other) unread_.push_front(next);
-  for (std::size_t i = sequence.size(); i > decoded.used; --i) unread_.push_front(Input{sequence[i - 1], false});
-  if (decoded.kind == Decoded::Kind::kKey) console.QueueKey(decoded.key);
-  if (decoded.kind == Decoded::Kind::kEscape) console.QueueKey(KeyEvent::Char(27));
 }
 
-void CursesTerminal::DeliverKeyCode(Console& console, int code) {
-  if (code == KEY_MOUSE) {
-    DeliverMouse(console);
-  } else if (auto key = terminal_keys::FromKeyCode(code)) {
-    console.QueueKey(*key);
-  } else if (auto bound = KeyOfBoundSequence(code)) {
-    console.QueueKey(*bound);
+void CursesTerminal::Deliver(Console& console, const terminal_input::Event& event) {
+  if (event.kind == terminal_input::Event::Kind::kKey) {
+    console.QueueKey(event.key);
+  } else {
+    DeliverMouse(console, event.mouse);
   }
-  // KEY_RESIZE and keys without a PC equivalent are dropped; resizes are
-  // handled from the signal.
 }
 
-// A key curses knows by a code of its own (a modified cursor key such as
-// Ctrl+Page Down under TERM=xterm) is what its sequence decodes to, so that
-// it reads the same whether or not the terminal description names it.
-std::optional<KeyEvent> CursesTerminal::KeyOfBoundSequence(int code) {
-  char* bound = keybound(code, 0);
-  if (bound == nullptr) return std::nullopt;
-  std::u32string sequence;
-  for (const char* p = bound; *p != '\0'; ++p) sequence += static_cast<char32_t>(static_cast<unsigned char>(*p));
-  std::free(bound);
-  terminal_input::Decoded decoded = terminal_input::DecodeEscape(sequence, false);
-  if (decoded.kind != terminal_input::Decoded::Kind::kKey || decoded.used != sequence.size()) return std::nullopt;
-  return decoded.key;
-}
-
-void CursesTerminal::NoteButtons(mmask_t state) {
-  if (state & (BUTTON1_PRESSED | BUTTON3_PRESSED)) buttons_down_ |= state & (BUTTON1_PRESSED | BUTTON3_PRESSED);
-  if (state & BUTTON1_RELEASED) buttons_down_ &= ~static_cast<mmask_t>(BUTTON1_PRESSED);
-  if (state & BUTTON3_RELEASED) buttons_down_ &= ~static_cast<mmask_t>(BUTTON3_PRESSED);
-}
-
-void CursesTerminal::DeliverMouse(Console& console) {
-  MEVENT event{};
-  if (getmouse(&event) != OK) return;
-  NoteButtons(event.bstate);
+void CursesTerminal::DeliverMouse(Console& console, const terminal_input::MouseReport& report) {
+  using namespace terminal_input;
   MouseDriver& mouse = console.Mouse();
-  if (event.bstate & REPORT_MOUSE_POSITION) mouse.ReportPosition(event.x, event.y);
-  // A press and release that curses took for one click are both passed on.
-  for (bool right : {false, true}) {
-    if (event.bstate & (right ? BUTTON3_CLICKED : BUTTON1_CLICKED)) {
-      mouse.ReportButton(right, true);
-      mouse.ReportButton(right, false);
-    }
+  if (report.changes & kMoved) mouse.ReportPosition(report.column, report.row);
+  if (report.changes & kLeftDown) mouse.ReportButton(false, true);
+  if (report.changes & kLeftUp) mouse.ReportButton(false, false);
+  if (report.changes & kRightDown) mouse.ReportButton(true, true);
+  if (report.changes & kRightUp) mouse.ReportButton(true, false);
+  if (report.changes & kWheelUp) mouse.ReportWheel(MouseDriver::Notch::kUp);
+  if (report.changes & kWheelDown) mouse.ReportWheel(MouseDriver::Notch::kDown);
+}
+
+// Sleeps until the terminal has input, a wake-up signal comes or the time
+// is up (-1: no limit). A signal that comes before the sleep has already
+// made the wake-up descriptor readable, so it still ends the sleep.
+CursesTerminal::Woken CursesTerminal::WaitForTerminal(int timeout_ms) {
+  std::array<pollfd, 2> waited{{{in_fd_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}}};
+  int ready = ::poll(waited.data(), waited.size(), timeout_ms);
+  if (ready == 0) return Woken::kTimeout;
+  if (ready < 0) return Woken::kSignal;
+  if (waited[1].revents != 0) terminal_signals::DrainWake();
+  // A terminal that hung up wakes every poll at once; treat it as the
+  // hang-up signal it usually comes with rather than spinning on it.
+  if (waited[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    input_lost_ = true;
+    return Woken::kSignal;
   }
-  if (event.bstate & BUTTON1_PRESSED) mouse.ReportButton(false, true);
-  if (event.bstate & BUTTON1_RELEASED) mouse.ReportButton(false, false);
-  if (event.bstate & BUTTON3_PRESSED) mouse.ReportButton(true, true);
-  if (event.bstate & BUTTON3_RELEASED) mouse.ReportButton(true, false);
-  // The wheel: buttons 4 (up) and 5 (down), a press for each notch.
-  if (event.bstate & BUTTON4_PRESSED) mouse.ReportWheel(MouseDriver::Notch::kUp);
-  if (event.bstate & BUTTON5_PRESSED) mouse.ReportWheel(MouseDriver::Notch::kDown);
+  return waited[0].revents & POLLIN ? Woken::kInput : Woken::kSignal;
+}
+
+// What the terminal has sent and the program has not taken goes.
+void CursesTerminal::DropInput() {
+  stream_.Clear();
+  ::tcflush(in_fd_, TCIFLUSH);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/terminal_curses.h"
 
+#include <term.h>
+
 #include <array>
 #include <string_view>
 
@@ -10,20 +12,32 @@
 namespace ph::terminal_keys {
 namespace {
 
-struct ScanKey {
-  int curses_code;
-  std::uint8_t scan;
+struct CapabilityKey {
+  std::string_view capability;
+  KeyEvent key;
 };
 
-// The PC's extended keys. The keypad's corner keys (KEY_A1 ...) are the same
-// keys with Num Lock off on a PC, so they read as Home, PgUp, End and PgDn.
-constexpr std::array<ScanKey, 26> kScanKeys = {{
-    {KEY_F(1), 59},  {KEY_F(2), 60},   {KEY_F(3), 61},    {KEY_F(4), 62},  {KEY_F(5), 63},
-    {KEY_F(6), 64},  {KEY_F(7), 65},   {KEY_F(8), 66},    {KEY_F(9), 67},  {KEY_F(10), 68},
-    {KEY_F(11), 133}, {KEY_F(12), 134}, {KEY_HOME, 71},   {KEY_UP, 72},    {KEY_PPAGE, 73},
-    {KEY_LEFT, 75},  {KEY_RIGHT, 77},  {KEY_END, 79},     {KEY_DOWN, 80},  {KEY_NPAGE, 81},
-    {KEY_IC, 82},    {KEY_DC, 83},     {KEY_A1, 71},      {KEY_A3, 73},    {KEY_C1, 79},
-    {KEY_C3, 81},
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr char32_t kDelete = 127;
+
+constexpr KeyEvent Scan(std::uint8_t code) { return {true, code}; }
+constexpr KeyEvent Plain(std::uint8_t code) { return {false, code}; }
+
+// The PC's extended keys and the two plain ones a terminal may send as
+// sequences. The keypad's corner keys (ka1 ...) are the same keys with
+// Num Lock off on a PC, so they read as Home, PgUp, End and PgDn.
+constexpr std::array<CapabilityKey, 28> kCapabilityKeys = {{
+    {"kf1", Scan(59)},    {"kf2", Scan(60)},    {"kf3", Scan(61)},
+    {"kf4", Scan(62)},    {"kf5", Scan(63)},    {"kf6", Scan(64)},
+    {"kf7", Scan(65)},    {"kf8", Scan(66)},    {"kf9", Scan(67)},
+    {"kf10", Scan(68)},   {"kf11", Scan(133)},  {"kf12", Scan(134)},
+    {"khome", Scan(71)},  {"kcuu1", Scan(72)},  {"kpp", Scan(73)},
+    {"kcub1", Scan(75)},  {"kcuf1", Scan(77)},  {"kend", Scan(79)},
+    {"kcud1", Scan(80)},  {"knp", Scan(81)},    {"kich1", Scan(82)},
+    {"kdch1", Scan(83)},  {"ka1", Scan(71)},    {"ka3", Scan(73)},
+    {"kc1", Scan(79)},    {"kc3", Scan(81)},    {"kbs", Plain(kBackspace)},
+    {"kent", Plain(kEnter)},
 }};
 
 // The letter rows of the PC keyboard and the scan code of each row's first key.
@@ -40,31 +54,10 @@ constexpr std::array<LetterRow, 3> kLetterRows = {{
 constexpr std::string_view kDigitRow = "1234567890";
 constexpr std::uint8_t kAltDigitFirstScan = 120;
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr char32_t kDelete = 127;
-
-// Keypad keys in application mode (keypad() turns it on), and the xterm forms
-// of Home and End that tmux sends under TERM=xterm-256color.
-constexpr std::array<Binding, 19> kBindings = {{
-    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
-    {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
-    {"\033Oj", '*'}, {"\033Ok", '+'}, {"\033Ol", ','}, {"\033Om", '-'}, {"\033On", '.'},
-    {"\033Oo", '/'}, {"\033OM", kEnter},
-    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END},
-}};
+// The capability that announces mouse reports: read as a report, not a key.
+constexpr std::string_view kMousePrefix = "kmous";
 
 }  // namespace
-
-std::optional<KeyEvent> FromKeyCode(int code) {
-  // Codes below the curses range come from the keypad bindings above.
-  if (code >= 0 && code < KEY_CODE_YES) return FromCharacter(static_cast<char32_t>(code));
-  if (code == KEY_BACKSPACE) return KeyEvent::Char(kBackspace);
-  if (code == KEY_ENTER) return KeyEvent::Char(kEnter);
-  for (const ScanKey& key : kScanKeys)
-    if (key.curses_code == code) return KeyEvent::Scan(key.scan);
-  return std::nullopt;
-}
 
 std::optional<KeyEvent> FromCharacter(char32_t c) {
   // Ctrl-Space reads as 0, which would look like the start of an extended key.
@@ -89,6 +82,22 @@ std::optional<KeyEvent> AltOf(char32_t c) {
   return std::nullopt;
 }
 
-std::span<const Binding> BindingsToDefine() { return kBindings; }
+std::optional<KeyEvent> FromCapability(std::string_view name) {
+  for (const CapabilityKey& entry : kCapabilityKeys)
+    if (entry.capability == name) return entry.key;
+  return std::nullopt;
+}
+
+std::vector<DescribedKey> DescribedKeys() {
+  std::vector<DescribedKey> keys;
+  for (int i = 0; strnames[i] != nullptr; ++i) {
+    std::string_view name = strnames[i];
+    if (name.front() != 'k' || name == kMousePrefix) continue;
+    const char* value = tigetstr(strnames[i]);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0') continue;
+    keys.push_back({value, FromCapability(name)});
+  }
+  return keys;
+}
 
 }  // namespace ph::terminal_keys

@@ -3,27 +3,29 @@
 #pragma once
 
 #include <optional>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 
 namespace ph::terminal_keys {
 
-// A key code from get_wch's KEY_CODE_YES answer (function, cursor, paging
-// keys; Backspace; keypad keys bound by BindingsToDefine).
-std::optional<KeyEvent> FromKeyCode(int code);
-// A character from get_wch's OK answer. Esc is delivered as 27 here; pairing
-// it with the next key into an Alt key is AltOf's job.
+// A character the terminal sent. Esc is delivered as 27 here; pairing it
+// with the next key into an Alt key is AltOf's job.
 std::optional<KeyEvent> FromCharacter(char32_t c);
 // The Alt key for a character typed straight after Esc, if there is one.
 std::optional<KeyEvent> AltOf(char32_t c);
+// The PC key a terminfo key capability ("kf1", "kcuu1" ...) stands for.
+std::optional<KeyEvent> FromCapability(std::string_view name);
 
-// Byte sequences the terminal sends that its description does not name:
-// ncurses is told to deliver each as `code`.
-struct Binding {
-  const char* sequence;
-  int code;
+// A key string of the terminal's description and the PC key its
+// capability stands for; no key: one the PC keyboard lacks.
+struct DescribedKey {
+  std::string sequence;
+  std::optional<KeyEvent> key;
 };
-std::span<const Binding> BindingsToDefine();
+// Every key string the description of the terminal in use names (the
+// mouse report's prefix aside). Needs the terminal set up (newterm).
+std::vector<DescribedKey> DescribedKeys();
 
 }  // namespace ph::terminal_keys

@@ -1,9 +1,12 @@
 #include "platform/terminal_signals.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace ph::terminal_signals {
@@ -23,6 +26,8 @@ int crash_fd = -1;
 termios crash_termios{};
 std::array<char, 512> crash_reset{};
 std::size_t crash_reset_length = 0;
+int wake_read_fd = -1;
+int wake_write_fd = -1;
 
 struct SavedAction {
   int signal_number = 0;
@@ -31,9 +36,28 @@ struct SavedAction {
 std::array<SavedAction, kBreakSignals.size() + kCrashSignals.size() + 2> saved_actions{};
 std::size_t saved_count = 0;
 
-void OnBreak(int) { break_requested = 1; }
-void OnResize(int) { resize_pending = 1; }
-void OnResume(int) { resume_pending = 1; }
+// Async-signal-safe: one write to a pipe that never blocks (a full pipe
+// already wakes the waiter).
+void Wake() {
+  const int saved_errno = errno;
+  if (wake_write_fd >= 0 && ::write(wake_write_fd, "", 1) < 0) {
+    // Full: the wait ends anyway.
+  }
+  errno = saved_errno;
+}
+
+void OnBreak(int) {
+  break_requested = 1;
+  Wake();
+}
+void OnResize(int) {
+  resize_pending = 1;
+  Wake();
+}
+void OnResume(int) {
+  resume_pending = 1;
+  Wake();
+}
 
 // Async-signal-safe only: write, tcsetattr, signal, raise.
 void OnCrash(int signal_number) {
@@ -63,6 +87,11 @@ void Catch(int signal_number, void (*handler)(int), int flags) {
 }  // namespace
 
 void ArmBreakAndResize() {
+  int fds[2];
+  if (wake_read_fd < 0 && ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_fd = fds[0];
+    wake_write_fd = fds[1];
+  }
   // A break interrupts whatever system call is under way (a read of a slow
   // file above all): the program is ending, and the call's caller checks
   // for the break. Size changes and resumes keep other libraries' calls
@@ -89,6 +118,11 @@ void Disarm() {
     const SavedAction& saved = saved_actions[--saved_count];
     ::sigaction(saved.signal_number, &saved.action, nullptr);
   }
+  // The handlers that wrote to the pipe are gone now.
+  for (int* fd : {&wake_write_fd, &wake_read_fd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 bool BreakRequested() { return break_requested != 0; }
@@ -105,15 +139,12 @@ bool TakeResume() {
   return true;
 }
 
-bool AnyPending() { return break_requested || resize_pending || resume_pending; }
+int WakeFd() { return wake_read_fd; }
 
-sigset_t WakeSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kBreakSignals) sigaddset(&set, s);
-  sigaddset(&set, SIGWINCH);
-  sigaddset(&set, SIGCONT);
-  return set;
+void DrainWake() {
+  char bytes[64];
+  while (wake_read_fd >= 0 && ::read(wake_read_fd, bytes, sizeof bytes) > 0) {
+  }
 }
 
 }  // namespace ph::terminal_signals

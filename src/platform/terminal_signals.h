@@ -4,7 +4,6 @@
 // crash puts the terminal's modes back before the process dies.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -24,12 +23,11 @@ bool BreakRequested();
 // True once after the window size changed / the process was resumed.
 bool TakeResize();
 bool TakeResume();
-// Whether any of the above is waiting to be handled.
-bool AnyPending();
-
-// The signals that end a wait. A waiter blocks them, checks AnyPending()
-// and then sleeps with them unblocked in one step (ppoll), so that none is
-// missed between the check and the sleep.
-sigset_t WakeSignals();
+// A descriptor that turns readable when any of the signals above comes, so
+// that a wait (poll) on the terminal together with it ends for the signal
+// even when it came just before the wait began. -1 while not armed.
+int WakeFd();
+// Takes what the signals left in it, after a wait it ended.
+void DrainWake();
 
 }  // namespace ph::terminal_signals

@@ -1,35 +1,32 @@
-// The terminal backend's pure key mapping: curses key codes, characters and
-// Alt+key to the PC's character codes and scan codes.
+// The terminal backend's pure key mapping: terminfo key capabilities,
+// characters and Alt+key to the PC's character codes and scan codes.
 #include "platform/terminal_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "platform/terminal_curses.h"
-
 namespace ph::terminal_keys {
 namespace {
 
-struct KeyCodeCase {
-  int code;
+struct CapabilityCase {
+  const char* capability;
   std::optional<KeyEvent> key;
 };
 
-TEST(TerminalKeys, FromKeyCode) {
-  const KeyCodeCase cases[] = {
-      {KEY_F(1), KeyEvent::Scan(59)},   {KEY_F(10), KeyEvent::Scan(68)}, {KEY_F(11), KeyEvent::Scan(133)},
-      {KEY_F(12), KeyEvent::Scan(134)}, {KEY_HOME, KeyEvent::Scan(71)},  {KEY_UP, KeyEvent::Scan(72)},
-      {KEY_PPAGE, KeyEvent::Scan(73)},  {KEY_LEFT, KeyEvent::Scan(75)},  {KEY_RIGHT, KeyEvent::Scan(77)},
-      {KEY_END, KeyEvent::Scan(79)},    {KEY_DOWN, KeyEvent::Scan(80)},  {KEY_NPAGE, KeyEvent::Scan(81)},
-      {KEY_IC, KeyEvent::Scan(82)},     {KEY_DC, KeyEvent::Scan(83)},    {KEY_A1, KeyEvent::Scan(71)},
-      {KEY_A3, KeyEvent::Scan(73)},     {KEY_C1, KeyEvent::Scan(79)},    {KEY_C3, KeyEvent::Scan(81)},
-      {KEY_BACKSPACE, KeyEvent::Char(8)}, {KEY_ENTER, KeyEvent::Char(13)},
-      {'5', KeyEvent::Char('5')},       // a keypad binding's character
-      {KEY_F(13), std::nullopt},        {KEY_B2, std::nullopt},
-      {KEY_RESIZE, std::nullopt},       {KEY_SLEFT, std::nullopt},
+TEST(TerminalKeys, FromCapability) {
+  const CapabilityCase cases[] = {
+      {"kf1", KeyEvent::Scan(59)},    {"kf10", KeyEvent::Scan(68)},  {"kf11", KeyEvent::Scan(133)},
+      {"kf12", KeyEvent::Scan(134)},  {"khome", KeyEvent::Scan(71)}, {"kcuu1", KeyEvent::Scan(72)},
+      {"kpp", KeyEvent::Scan(73)},    {"kcub1", KeyEvent::Scan(75)}, {"kcuf1", KeyEvent::Scan(77)},
+      {"kend", KeyEvent::Scan(79)},   {"kcud1", KeyEvent::Scan(80)}, {"knp", KeyEvent::Scan(81)},
+      {"kich1", KeyEvent::Scan(82)},  {"kdch1", KeyEvent::Scan(83)}, {"ka1", KeyEvent::Scan(71)},
+      {"ka3", KeyEvent::Scan(73)},    {"kc1", KeyEvent::Scan(79)},   {"kc3", KeyEvent::Scan(81)},
+      {"kbs", KeyEvent::Char(8)},     {"kent", KeyEvent::Char(13)},
+      {"kf13", std::nullopt},         {"kb2", std::nullopt},         {"kcbt", std::nullopt},
+      {"kmous", std::nullopt},        {"kLFT", std::nullopt},
   };
-  for (const KeyCodeCase& c : cases) EXPECT_EQ(FromKeyCode(c.code), c.key) << "code " << c.code;
+  for (const CapabilityCase& c : cases) EXPECT_EQ(FromCapability(c.capability), c.key) << c.capability;
 }
 
 struct CharacterCase {

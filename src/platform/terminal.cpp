@@ -83,14 +83,6 @@ std::string CapabilityText(const char* name) {
   return text;
 }
 
-// Whether the terminal reports the mouse in its input, the one place it is
-// read from: its description names the report's prefix, or it is an xterm,
-// whose reports curses knows without one. (Elsewhere curses would take a
-// console mouse through gpm, whose events never come as input.)
-bool ReportsMouseInInput() {
-  return !CapabilityText("kmous").empty() || std::string_view(termname()).find("xterm") != std::string_view::npos;
-}
-
 bool LocaleIsUtf8() {
   std::string_view codeset = nl_langinfo(CODESET);
   return codeset == "UTF-8" || codeset == "utf8";
@@ -188,10 +180,12 @@ void CursesTerminal::SetUpInput() {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  if (ReportsMouseInInput()) {
-    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-    has_mouse_ = has_mouse();
-  }
+  // The mouse is read from the terminal's reports only. On the Linux
+  // console curses would take it from gpm instead, whose events never come
+  // as input; an empty list of gpm terminals keeps it to the reports.
+  ::setenv("NCURSES_GPM_TERMS", "", 1);
+  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+  has_mouse_ = has_mouse();
   stream_ = terminal_input::InputStream(terminal_keys::DescribedKeys(), has_mouse_);
   // After curses' own tracking mode, which it has written out: button
   // tracking turned on later would turn any-motion tracking off again.

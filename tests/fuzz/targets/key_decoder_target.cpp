@@ -17,8 +17,8 @@ using ph::fuzz::Require;
 using ph::terminal_input::Decoded;
 using ph::terminal_input::DecodeEscape;
 
-// Bytes as characters: UTF-8 is decoded by curses before the decoder sees
-// it, so a high byte stands for some character beyond ASCII.
+// Bytes as characters; a high byte stands for any character beyond ASCII,
+// which the decoder treats as it treats a raw byte of a multi-byte one.
 std::u32string Characters(const std::uint8_t* data, std::size_t size) {
   std::u32string text;
   for (std::size_t i = 0; i < size; ++i) text += data[i] < 0x80 ? char32_t{data[i]} : char32_t{0x100} + data[i];

@@ -193,7 +193,10 @@ void CursesTerminal::SetUpInput() {
 }
 
 // Back from a stop: the terminal may have been used by others meanwhile.
+// curses' stop handler turned the keypad mode off and does not turn it on
+// again by itself.
 void CursesTerminal::ResumeInput() {
+  keypad(stdscr, TRUE);
   if (!has_mouse_) return;
   mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
   WriteAll(out_fd_, kAnyMotionOn);

@@ -104,22 +104,25 @@ void ScreenWriter::StartRepaint(std::string& out) {
 
 // Beyond the PC screen, a larger terminal shows blanks in plain grey on
 // black, as a blank PC cell is; on a colour terminal that is not the
-// cleared screen's colour. The terminal's very last cell is left as it is
-// where writing it would scroll.
+// cleared screen's colour.
 void ScreenWriter::PaintOutside(std::string& out) {
+  for (int row = 0; row < rows_; ++row) PaintOutsideRow(row, out);
+}
+
+// The terminal's very last cell is left as it is where writing it would
+// scroll.
+void ScreenWriter::PaintOutsideRow(int row, std::string& out) {
   const Rendition& plain = renditions_[kPlainAttribute];
   if (plain.fore < 0) return;
-  for (int row = 0; row < rows_; ++row) {
-    const int from = row < kScreenRows ? kScreenColumns : 0;
-    int to = columns_;
-    if (row == rows_ - 1 && caps_.am && !caps_.xenl) --to;
-    if (from >= to) continue;
-    Move(row, from, out);
-    SetRendition(plain, out);
-    SetCharset(false, out);
-    out.append(static_cast<std::size_t>(to - from), ' ');
-    pen_.placed = false;
-  }
+  const int from = row < kScreenRows ? kScreenColumns : 0;
+  int to = columns_;
+  if (row == rows_ - 1 && caps_.am && !caps_.xenl) --to;
+  if (from >= to) return;
+  Move(row, from, out);
+  SetRendition(plain, out);
+  SetCharset(false, out);
+  out.append(static_cast<std::size_t>(to - from), ' ');
+  pen_.placed = false;
 }
 
 // The distance by which the rows first..last moved as a block: positive when
@@ -171,7 +174,10 @@ void ScreenWriter::MoveLines(int first, int last, int shift, std::string& out) {
   std::memmove(&row_known_[static_cast<std::size_t>(to)], &row_known_[static_cast<std::size_t>(from)],
                static_cast<std::size_t>(kept));
   const int blank_first = shift > 0 ? first + kept : first;
-  for (int row = blank_first; row < blank_first + count; ++row) row_known_[static_cast<std::size_t>(row)] = false;
+  for (int row = blank_first; row < blank_first + count; ++row) {
+    row_known_[static_cast<std::size_t>(row)] = false;
+    PaintOutsideRow(row, out);  // the lines came in blank across the whole width
+  }
 }
 
 // Lines deleted on one side of the block and inserted on the other, the
@@ -234,8 +240,14 @@ void ScreenWriter::WriteCell(const ScreenMemory& memory, int row, int column, st
     WriteLastCell(memory, out);
     return;
   }
-  GoTo(row, column, out);
   const std::size_t at = CellStart(row, column);
+  // A rendition or character set is never changed with a wrap pending,
+  // which not every terminal may keep through it.
+  if (pen_.wrap_pending && !(pen_.rendition_known && renditions_[memory[at + 1]] == pen_.rendition &&
+                             pen_.charset == (painter_.GlyphOf(memory[at]).alternate ? Charset::kAlternate
+                                                                                      : Charset::kNormal)))
+    Move(row, column, out);
+  GoTo(row, column, out);
   PutGlyph(memory[at], memory[at + 1], out);
   shown_[at] = memory[at];
   shown_[at + 1] = memory[at + 1];

@@ -233,15 +233,9 @@ TEST(ScreenWriter, ModelTerminalShowsEveryScreen) {
       model.Feed(out);
       ExpectShows(model, painter, memory, t, step);
       if (HasFatalFailure()) {
-        std::string shown;
-        for (char ch : out.substr(0, 400)) shown += ch == '\033' ? std::string("^[") : std::string(1, ch);
-        ADD_FAILURE() << shown;
-        std::string a, b;
-        for (int x = 0; x < kScreenColumns; ++x) {
-          a += model.At(0, x).glyph;
-          b += painter.GlyphOf(memory[static_cast<std::size_t>(x * 2)]).bytes.data();
-        }
-        ADD_FAILURE() << "\n" << a << "|\n" << b << "|";
+        std::string sent;  // the refresh's bytes, escapes made visible
+        for (char ch : out) sent += ch == '\033' ? std::string("^[") : std::string(1, ch);
+        ADD_FAILURE() << "the last refresh sent: " << sent;
         return;
       }
       if (place_cursor) {

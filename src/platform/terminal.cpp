@@ -109,6 +109,7 @@ class CursesTerminal final : public TerminalBackend {
   static std::optional<ScreenPlace> CursorPlace(const Console& console);
   void ShowCursor(bool visible);
   void TellCurses();
+  void ParkCursorForCurses();
   void HandleSignals();
   void Resize();
 
@@ -207,8 +208,8 @@ void CursesTerminal::Close() {
   if (any_motion_sent_) WriteAll(out_fd_, kAnyMotionOff);
   if (has_mouse_) mousemask(0, nullptr);
   if (!input_lost_) DiscardPendingInput();
+  ParkCursorForCurses();
   curs_set(1);
-  mvcur(-1, -1, LINES - 1, 0);  // curses clears the last row from where it thinks the cursor is
   endwin();
   delscreen(screen_);
   terminal_signals::Disarm();
@@ -288,14 +289,22 @@ void CursesTerminal::Present(const Console& console) {
 
 // Curses puts the terminal back to normal when the program is suspended
 // (it handles SIGTSTP) and at the end, from what it believes the rendition
-// and the cursor are. It is told, without a byte sent, that the rendition
-// may be anything, so that it resets it, and where the cursor is.
+// is. It is told, without a byte sent, that the rendition may be anything,
+// so that it resets it.
 void CursesTerminal::TellCurses() {
-  if (!curses_told_) {
-    vid_puts(A_BOLD | A_ALTCHARSET, 0, nullptr, DiscardOutput);
-    curses_told_ = true;
-  }
-  if (const std::optional<ScreenPlace> at = writer_.Cursor()) mvcur(at->row, at->column, at->row, at->column);
+  if (curses_told_) return;
+  vid_puts(A_BOLD | A_ALTCHARSET, 0, nullptr, DiscardOutput);
+  curses_told_ = true;
+}
+
+// At the end curses blanks the last row, moving there from where it last
+// put the cursor itself: the top left corner, as its own refreshes always
+// leave it. The cursor is put there first.
+void CursesTerminal::ParkCursorForCurses() {
+  if (too_small_ || !writer_.Cursor() || *writer_.Cursor() == ScreenPlace{}) return;
+  output_.clear();
+  writer_.PlaceCursor(ScreenPlace{}, output_);
+  WriteAll(out_fd_, output_);
 }
 
 void CursesTerminal::DrawTooSmallNotice() {
@@ -304,6 +313,7 @@ void CursesTerminal::DrawTooSmallNotice() {
   werase(stdscr);
   wattrset(stdscr, A_NORMAL);
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+  wmove(stdscr, 0, 0);
   ShowCursor(false);
   wrefresh(stdscr);
   cursor_place_.reset();

@@ -27,9 +27,13 @@ class ScreenWriter {
 
   // The terminal's size, at least the PC screen's.
   void SetSize(int rows, int columns);
-  // What the terminal shows is unknown (a first paint, a resize, a resume):
-  // the next update clears it and draws every cell.
-  void Forget() { screen_known_ = false; }
+  // What the terminal shows, and where its cursor is, is unknown (a first
+  // paint, a resize, a resume): the next update clears it and draws every
+  // cell.
+  void Forget() {
+    screen_known_ = false;
+    pen_ = Pen{};
+  }
   // Appends to `out` the bytes that make the terminal show `memory`.
   void Update(const ScreenMemory& memory, std::string& out);
   // Appends the bytes that put the cursor at `place`.

@@ -35,7 +35,8 @@ TerminalCapabilities CapabilitiesOfTerminal() {
       {"cuf", &TerminalCapabilities::cuf},     {"cuf1", &TerminalCapabilities::cuf1},
       {"cub", &TerminalCapabilities::cub},     {"cub1", &TerminalCapabilities::cub1},
       {"hpa", &TerminalCapabilities::hpa},     {"vpa", &TerminalCapabilities::vpa},
-      {"clear", &TerminalCapabilities::clear}, {"dl", &TerminalCapabilities::dl},
+      {"clear", &TerminalCapabilities::clear}, {"el", &TerminalCapabilities::el},
+      {"dl", &TerminalCapabilities::dl},
       {"dl1", &TerminalCapabilities::dl1},     {"il", &TerminalCapabilities::il},
       {"il1", &TerminalCapabilities::il1},     {"csr", &TerminalCapabilities::csr},
       {"ind", &TerminalCapabilities::ind},     {"indn", &TerminalCapabilities::indn},
@@ -61,6 +62,7 @@ TerminalCapabilities CapabilitiesOfTerminal() {
   caps.am = tigetflag("am") > 0;
   caps.xenl = tigetflag("xenl") > 0;
   caps.msgr = tigetflag("msgr") > 0;
+  caps.bce = tigetflag("bce") > 0;
   return caps;
 }
 

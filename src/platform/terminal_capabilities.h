@@ -10,7 +10,7 @@ struct TerminalCapabilities {
   // Cursor movement. Parametrised strings keep their terminfo % codes.
   std::string cup, home, cr, cud1, cuf, cuf1, cub, cub1, hpa, vpa;
   // Erasing, and moving lines: delete and insert, or a scroll region.
-  std::string clear, dl, dl1, il, il1, csr, ind, indn, ri, rin;
+  std::string clear, el, dl, dl1, il, il1, csr, ind, indn, ri, rin;
   // Rendition. `pc_colour_order`: colours are set by setf/setb, which count
   // blue before red as the PC does.
   std::string sgr0, bold, blink, rev, setaf, setab, smacs, rmacs;
@@ -20,6 +20,7 @@ struct TerminalCapabilities {
   bool am = false;    // writing the last column wraps to the next row
   bool xenl = false;  // ... only when the next character comes
   bool msgr = false;  // the cursor may move while bold, blink or reverse is on
+  bool bce = false;   // erasing fills with the current background colour
 };
 
 // From the terminal description curses has loaded.

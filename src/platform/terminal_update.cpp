@@ -86,7 +86,7 @@ void ScreenWriter::Update(const ScreenMemory& memory, std::string& out) {
   if (!pen_.placed) Move(0, 0, out);  // so that the cursor is known between updates
 }
 
-void ScreenWriter::PlaceCursor(ScreenPlace place, std::string& out) { GoTo(place.row, place.column, out); }
+void ScreenWriter::PlaceCursor(ScreenPlace place, std::string& out) { GoTo(place.row, place.column, false, out); }
 
 // The screen is cleared in the terminal's normal rendition, so that what
 // lies beyond the PC screen on a larger terminal is plain blank.
@@ -224,15 +224,47 @@ std::string ScreenWriter::Repeated(const std::string& parametrised, const std::s
   return repeated;
 }
 
+// The changed cells in order; blanks at the end of the row are erased when
+// that is shorter than writing them.
 void ScreenWriter::WriteRow(const ScreenMemory& memory, int row, std::string& out) {
   const bool known = row_known_[static_cast<std::size_t>(row)];
   const std::uint8_t* now = &memory[RowStart(row)];
-  const std::uint8_t* held = &shown_[RowStart(row)];
-  for (int column = 0; column < kScreenColumns; ++column) {
-    if (known && now[2 * column] == held[2 * column] && now[2 * column + 1] == held[2 * column + 1]) continue;
-    WriteCell(memory, row, column, out);
+  std::uint8_t* held = &shown_[RowStart(row)];
+  auto changed = [&](int x) { return !known || now[2 * x] != held[2 * x] || now[2 * x + 1] != held[2 * x + 1]; };
+  const int erase_from = ErasableFrom(memory, row);
+  int changed_blanks = 0;
+  for (int x = erase_from; x < kScreenColumns; ++x) changed_blanks += changed(x) ? 1 : 0;
+  const bool erase = changed_blanks > static_cast<int>(caps_.el.size());
+  const int end = erase ? erase_from : kScreenColumns;
+  for (int column = 0; column < end; ++column)
+    if (changed(column)) WriteCell(memory, row, column, out);
+  if (erase) {
+    GoTo(row, erase_from, false, out);
+    SetRendition(renditions_[now[2 * erase_from + 1]], out);
+    out += caps_.el;
+    std::memcpy(held + 2 * erase_from, now + 2 * erase_from, static_cast<std::size_t>(kScreenColumns - erase_from) * 2);
   }
   row_known_[static_cast<std::size_t>(row)] = true;
+}
+
+// Where the row's trailing blanks of one background begin (the row's end
+// when there are none), if the terminal erases in that background.
+int ScreenWriter::ErasableFrom(const ScreenMemory& memory, int row) const {
+  const std::uint8_t* now = &memory[RowStart(row)];
+  const int back = renditions_[now[2 * kLastColumn + 1]].back;
+  // On a wider terminal the erase would reach beyond the PC screen.
+  if (caps_.el.empty() || (!caps_.bce && back >= 0) || columns_ != kScreenColumns) return kScreenColumns;
+  int from = kScreenColumns;
+  while (from > 0 && LooksBlank(now[2 * (from - 1)], now[2 * from - 1], back)) --from;
+  return from;
+}
+
+// A blank shows nothing of its foreground, bold or blink: only its
+// background, which erasing gives it.
+bool ScreenWriter::LooksBlank(std::uint8_t character, std::uint8_t attribute, int back) const {
+  const Glyph& glyph = painter_.GlyphOf(character);
+  const Rendition& look = renditions_[attribute];
+  return glyph.size == 1 && glyph.bytes[0] == ' ' && !glyph.alternate && look.back == back && !look.reverse;
 }
 
 void ScreenWriter::WriteCell(const ScreenMemory& memory, int row, int column, std::string& out) {
@@ -247,7 +279,7 @@ void ScreenWriter::WriteCell(const ScreenMemory& memory, int row, int column, st
                              pen_.charset == (painter_.GlyphOf(memory[at]).alternate ? Charset::kAlternate
                                                                                       : Charset::kNormal)))
     Move(row, column, out);
-  GoTo(row, column, out);
+  GoTo(row, column, true, out);
   PutGlyph(memory[at], memory[at + 1], out);
   shown_[at] = memory[at];
   shown_[at + 1] = memory[at + 1];
@@ -263,13 +295,13 @@ void ScreenWriter::WriteLastCell(const ScreenMemory& memory, std::string& out) {
   const bool by_margin = !caps_.rmam.empty() && !caps_.smam.empty();
   const bool by_insert = !caps_.ich1.empty() || !caps_.ich.empty() || (!caps_.smir.empty() && !caps_.rmir.empty());
   if (by_margin) {
-    GoTo(kLastRow, kLastColumn, out);
+    GoTo(kLastRow, kLastColumn, false, out);  // the margin mode comes between
     out += caps_.rmam;
     PutGlyph(memory[last], memory[last + 1], out);
     out += caps_.smam;
     pen_.placed = false;
   } else if (by_insert) {
-    GoTo(kLastRow, kLastColumn - 1, out);
+    GoTo(kLastRow, kLastColumn - 1, true, out);
     PutGlyph(memory[last], memory[last + 1], out);
     Move(kLastRow, kLastColumn - 1, out);
     const bool insert_mode = caps_.ich1.empty() && caps_.ich.empty();
@@ -307,10 +339,12 @@ void ScreenWriter::PutGlyph(std::uint8_t character, std::uint8_t attribute, std:
 }
 
 // To a cell: by the shortest move, or by writing again the unchanged cells
-// on the way when that is shorter still.
-void ScreenWriter::GoTo(int row, int column, std::string& out) {
+// on the way when that is shorter still. `to_print`: a glyph is written
+// there next, which takes a pending wrap to the next row by itself.
+void ScreenWriter::GoTo(int row, int column, bool to_print, std::string& out) {
   if (pen_.placed && !pen_.wrap_pending && pen_.row == row && pen_.column == column) return;
-  if (std::optional<std::string> rewrite = Rewrite(row, column); rewrite && rewrite->size() < MoveText(row, column).size()) {
+  std::optional<std::string> rewrite = Rewrite(row, column);
+  if (rewrite && (to_print || !rewrite->empty()) && rewrite->size() < MoveText(row, column).size()) {
     out += *rewrite;
     pen_.row = row;
     pen_.column = column;

@@ -62,10 +62,12 @@ class ScreenWriter {
   bool LinesByDeleteAndInsert(int first, int last, int shift, std::string& out);
   bool LinesByScrollRegion(int first, int last, int shift, std::string& out);
   void WriteRow(const ScreenMemory& memory, int row, std::string& out);
+  int ErasableFrom(const ScreenMemory& memory, int row) const;
+  bool LooksBlank(std::uint8_t character, std::uint8_t attribute, int back) const;
   void WriteCell(const ScreenMemory& memory, int row, int column, std::string& out);
   void WriteLastCell(const ScreenMemory& memory, std::string& out);
   void PutGlyph(std::uint8_t character, std::uint8_t attribute, std::string& out);
-  void GoTo(int row, int column, std::string& out);
+  void GoTo(int row, int column, bool to_print, std::string& out);
   std::optional<std::string> Rewrite(int row, int column) const;
   void Move(int row, int column, std::string& out);
   std::string MoveText(int row, int column) const;

@@ -29,6 +29,7 @@ TerminalCapabilities XtermCaps() {
   c.hpa = "\033[%i%p1%dG";
   c.vpa = "\033[%i%p1%dd";
   c.clear = "\033[H\033[2J";
+  c.el = "\033[K";
   c.dl = "\033[%p1%dM";
   c.dl1 = "\033[M";
   c.il = "\033[%p1%dL";
@@ -48,7 +49,7 @@ TerminalCapabilities XtermCaps() {
   c.smam = "\033[?7h";
   c.rmam = "\033[?7l";
   c.ich = "\033[%p1%d@";
-  c.am = c.xenl = c.msgr = true;
+  c.am = c.xenl = c.msgr = c.bce = true;
   return c;
 }
 
@@ -61,6 +62,7 @@ TerminalCapabilities Vt100Caps() {
   c.smacs = "\016";
   c.rmacs = "\017";
   c.clear = "\033[H\033[J";
+  c.bce = false;
   return c;
 }
 
@@ -148,9 +150,10 @@ class RandomScreens {
   }
 
   // One of the changes a program makes: a block of rows scrolled either
-  // way with new rows coming in, a span rewritten, a span recoloured.
+  // way with new rows coming in, a span rewritten, a span recoloured, a
+  // row's end blanked.
   void Change(ScreenMemory& m) {
-    switch (Below(4)) {
+    switch (Below(5)) {
       case 0: {
         const int first = Below(3) ? 0 : Below(kScreenRows - 1);
         const int last = Below(2) ? kScreenRows - 2 : first + 1 + Below(kScreenRows - 1 - first);
@@ -172,6 +175,12 @@ class RandomScreens {
         const int to = from + Below(kScreenColumns - from) + 1;
         const std::uint8_t attribute = Pick(kAttributes);
         for (int x = from; x < to; ++x) Put(m, row, x, Pick(kCharacters), attribute);
+        break;
+      }
+      case 3: {
+        const int row = Below(kScreenRows);
+        const std::uint8_t attribute = Pick(kAttributes);
+        for (int x = Below(kScreenColumns); x < kScreenColumns; ++x) Put(m, row, x, Below(2) ? ' ' : 0, attribute);
         break;
       }
       default: {
@@ -200,7 +209,11 @@ void ExpectShows(const ModelTerminal& model, const CellPainter& painter, const S
       ASSERT_EQ(shown.glyph, std::string(glyph.bytes.data(), glyph.size))
           << t.name << " step " << step << " cell " << row << "," << x;
       ASSERT_EQ(shown.alternate, glyph.alternate) << t.name << " step " << step << " cell " << row << "," << x;
-      ASSERT_TRUE(shown.look == painter.RenditionOf(a)) << t.name << " step " << step << " cell " << row << "," << x;
+      // A blank shows only its background (erasing gives it no more).
+      const Rendition& look = painter.RenditionOf(a);
+      const bool blank = shown.glyph == " " && !glyph.alternate;
+      ASSERT_TRUE(blank ? shown.look.back == look.back && shown.look.reverse == look.reverse : shown.look == look)
+          << t.name << " step " << step << " cell " << row << "," << x;
     }
   }
   // Beyond the PC screen: blanks in the plain grey on black (or the
@@ -208,7 +221,7 @@ void ExpectShows(const ModelTerminal& model, const CellPainter& painter, const S
   for (int row = 0; row < t.rows; ++row) {
     for (int x = row < kScreenRows ? kScreenColumns : 0; x < t.columns; ++x) {
       ASSERT_EQ(model.At(row, x).glyph, " ") << t.name << " outside " << row << "," << x;
-      ASSERT_TRUE(model.At(row, x).look == painter.RenditionOf(0x07)) << t.name << " outside " << row << "," << x;
+      ASSERT_EQ(model.At(row, x).look.back, painter.RenditionOf(0x07).back) << t.name << " outside " << row << "," << x;
     }
   }
 }

@@ -13,7 +13,7 @@ constexpr std::size_t kBlock = kMaskBlock;
 
 constexpr std::size_t kMaskBatch = 256;  // blocks whose masks are made in one go: they stay in the cache
 // Blocks that the general path takes where a plain run stopped, before the
-// next plain run is tried: the odd block is most often alone.
+// next plain run is tried: in ordinary text the odd block is most often alone.
 constexpr std::size_t kBlocksBetweenPlainRuns = 4;
 
 }  // namespace
@@ -38,8 +38,11 @@ void ReaderScan::Feed(std::string_view chunk) {
       continue;
     }
     if (PlainRunApplies(i)) {
+      const std::size_t from = i;
       i = RunPlain(p, i, blocks);
-      blocks = std::min((n - i) / kBlock, kBlocksBetweenPlainRuns);
+      // Where it took nothing, odd blocks come together, or the processor
+      // cannot take plain runs: the general path takes a whole batch then.
+      if (i > from) blocks = std::min((n - i) / kBlock, kBlocksBetweenPlainRuns);
       if (blocks == 0) continue;
     }
     ComputeByteMasks(p + i, blocks, masks_.get());

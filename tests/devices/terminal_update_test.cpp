@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "devices/model_terminal.h"
+#include "model_terminal.h"
 
 namespace ph {
 namespace {

@@ -1,6 +1,6 @@
 // Benchmark of the book tools through the real binary, side by side with the
 // tools they are measured against, in the same run (best of five each, the
-// files in the page cache for all):
+// two commands run in turn, the files in the page cache for all):
 //  - pagehaven --make-book on a 100 MiB UTF-8 text must take at most 2 x
 //    `iconv -f UTF-8 -t CP437//TRANSLIT` on the same file;
 //  - pagehaven --check on the book made from it (a 100 MiB chapter) must take
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -64,13 +65,31 @@ Measured Run(const std::vector<std::string>& args) {
   return {SecondsSince(start), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
+double TimeOnce(const std::vector<std::string>& args, const std::string& remove_first = "") {
+  if (!remove_first.empty()) std::filesystem::remove_all(remove_first);
+  Measured m = Run(args);
+  if (m.status != 0) throw std::runtime_error(args[0] + " " + args[1] + " failed");
+  return m.seconds;
+}
+
 double BestTime(const std::vector<std::string>& args, const std::string& remove_first = "") {
-  return BestOf(kRuns, [&] {
-    if (!remove_first.empty()) std::filesystem::remove_all(remove_first);
-    Measured m = Run(args);
-    if (m.status != 0) throw std::runtime_error(args[0] + " " + args[1] + " failed");
-    return m.seconds;
-  });
+  return BestOf(kRuns, [&] { return TimeOnce(args, remove_first); });
+}
+
+struct SideBySide {
+  double ours = 0, theirs = 0;
+};
+
+// The best times of our command and the one it is measured against, run in
+// turn, so that a busy spell of the machine falls on both alike.
+SideBySide BestTimesInTurn(const std::vector<std::string>& ours, const std::vector<std::string>& theirs,
+                           const std::string& remove_before_ours = "") {
+  SideBySide best{TimeOnce(ours, remove_before_ours), TimeOnce(theirs)};
+  for (int i = 1; i < kRuns; ++i) {
+    best.ours = std::min(best.ours, TimeOnce(ours, remove_before_ours));
+    best.theirs = std::min(best.theirs, TimeOnce(theirs));
+  }
+  return best;
 }
 
 // Ordinary prose as an author writes it: LF line ends, mostly ASCII, with
@@ -132,14 +151,13 @@ int main() {
     WriteProse(big, kBigBytes);
     WriteProse(small, kSmallBytes);
 
-    double iconv = BestTime({"iconv", "-f", "UTF-8", "-t", "CP437//TRANSLIT", big});
-    double make = BestTime({program, "--make-book", big_book, big}, big_book);
-    ok &= Report("pagehaven --make-book, 100 MiB", make, iconv, "iconv -t CP437//TRANSLIT");
+    SideBySide make = BestTimesInTurn({program, "--make-book", big_book, big},
+                                      {"iconv", "-f", "UTF-8", "-t", "CP437//TRANSLIT", big}, big_book);
+    ok &= Report("pagehaven --make-book, 100 MiB", make.ours, make.theirs, "iconv -t CP437//TRANSLIT");
 
     const std::string chapter = big_book + "/PROSE.TXT";
-    double wc = BestTime({"wc", "-l", chapter});
-    double check = BestTime({program, "--check", big_book});
-    ok &= Report("pagehaven --check, 100 MiB chapter", check, wc, "wc -l");
+    SideBySide check = BestTimesInTurn({program, "--check", big_book}, {"wc", "-l", chapter});
+    ok &= Report("pagehaven --check, 100 MiB chapter", check.ours, check.theirs, "wc -l");
     // For the reading of the figures: what each command takes to start and
     // end on a book of one short line.
     std::ofstream(dir + "/one.txt") << "one line\n";

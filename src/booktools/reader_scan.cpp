@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "booktools/byte_masks.h"
+#include "booktools/plain_blocks.h"
 
 namespace ph::booktools {
 namespace {
@@ -11,6 +12,9 @@ constexpr unsigned char kCR = 13, kLF = 10, kTab = 9, kCtrlZ = 26;
 constexpr std::size_t kBlock = kMaskBlock;
 
 constexpr std::size_t kMaskBatch = 256;  // blocks whose masks are made in one go: they stay in the cache
+// Blocks that the general path takes where a plain run stopped, before the
+// next plain run is tried: in ordinary text the odd block is most often alone.
+constexpr std::size_t kBlocksBetweenPlainRuns = 4;
 
 }  // namespace
 
@@ -33,10 +37,45 @@ void ReaderScan::Feed(std::string_view chunk) {
       for (std::size_t stop = std::min(n, i + kBlock); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
       continue;
     }
+    if (PlainRunApplies(i)) {
+      const std::size_t from = i;
+      i = RunPlain(p, i, blocks);
+      // Where it took nothing, odd blocks come together, or the processor
+      // cannot take plain runs: the general path takes a whole batch then.
+      if (i > from) blocks = std::min((n - i) / kBlock, kBlocksBetweenPlainRuns);
+      if (blocks == 0) continue;
+    }
     ComputeByteMasks(p + i, blocks, masks_.get());
     i = RunBlocks(p, i, blocks);
   }
   offset_ += n;
+}
+
+// Whether the blocks from chunk position i may go through RunPlainBlocks:
+// its blocks hold only line ends of a kind met before, and it starts no
+// UTF-8 sequence and continues none.
+bool ReaderScan::PlainRunApplies(std::size_t i) const {
+  return width_ >= kBlock && needed_ == 0 && crlf_ends.count > 0 && (!pending_cr_ || line_start_ == offset_ + i);
+}
+
+std::size_t ReaderScan::RunPlain(const unsigned char* p, std::size_t i, std::size_t blocks) {
+  PlainRun run;
+  run.base = offset_ + i;
+  run.line_start = line_start_;
+  run.pending_cr = pending_cr_;
+  run.lines = lines;
+  const std::size_t taken = RunPlainBlocks(p + i, blocks, width_, run);
+  lines = run.lines;
+  line_start_ = run.line_start;
+  pending_cr_ = run.pending_cr;
+  if (pending_cr_) pending_cr_line_ = lines;
+  crlf_ends.count += run.crlf_ends;
+  invalid_utf8_bytes += run.high_bytes;
+  if (run.long_lines > 0) {
+    if (long_lines.count == 0) long_lines.first_line = run.first_long_line;
+    long_lines.count += run.long_lines;
+  }
+  return i + taken * kBlock;
 }
 
 // Runs `blocks` blocks from p[i] whose masks are made. The common block, text

@@ -51,8 +51,9 @@ class ReaderScan {
   bool text_after_ctrl_z = false;
   std::vector<KeptLine> kept;
 
-
  private:
+  bool PlainRunApplies(std::size_t i) const;
+  std::size_t RunPlain(const unsigned char* p, std::size_t i, std::size_t blocks);
   std::size_t RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks);
   std::size_t Block(const unsigned char* p, std::size_t i, const ByteMasks& m);
   void Step(unsigned char c, std::uint64_t pos);

@@ -1,7 +1,5 @@
 #include "platform/archive_book.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/mman.h>
@@ -13,6 +11,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/archive_library.h"
+
 namespace ph {
 namespace {
 
@@ -20,27 +20,29 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 constexpr std::string_view kConfigName = "book.cfg";
 
 struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
+  void operator()(archive* a) const { ArchiveLibrary::Get()->archive_read_free(a); }
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveCloser>;
 
 // A reader of the archive on `fd` from its start. Only formats and filters
 // that libarchive decodes in process (built with zlib, bzip2, xz and zstd,
 // as Debian's is); the filters that run outside programs are left out.
+// Without the library no file is taken for an archive.
 ArchiveReader OpenReader(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
-  ArchiveReader a(archive_read_new());
+  const ArchiveLibrary* lib = ArchiveLibrary::Get();
+  if (lib == nullptr || ::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  ArchiveReader a(lib->archive_read_new());
   if (!a) return nullptr;
-  archive_read_support_format_zip(a.get());
-  archive_read_support_format_tar(a.get());
-  archive_read_support_format_gnutar(a.get());
-  archive_read_support_format_7zip(a.get());
-  archive_read_support_format_cpio(a.get());
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_filter_bzip2(a.get());
-  archive_read_support_filter_xz(a.get());
-  archive_read_support_filter_zstd(a.get());
-  if (archive_read_open_fd(a.get(), fd, kCopyBlock) != ARCHIVE_OK) return nullptr;
+  lib->archive_read_support_format_zip(a.get());
+  lib->archive_read_support_format_tar(a.get());
+  lib->archive_read_support_format_gnutar(a.get());
+  lib->archive_read_support_format_7zip(a.get());
+  lib->archive_read_support_format_cpio(a.get());
+  lib->archive_read_support_filter_gzip(a.get());
+  lib->archive_read_support_filter_bzip2(a.get());
+  lib->archive_read_support_filter_xz(a.get());
+  lib->archive_read_support_filter_zstd(a.get());
+  if (lib->archive_read_open_fd(a.get(), fd, kCopyBlock) != ARCHIVE_OK) return nullptr;
   return a;
 }
 
@@ -109,16 +111,17 @@ ArchiveBook::~ArchiveBook() { ::close(fd_); }
 void ArchiveBook::ReadTable() {
   ArchiveReader a = OpenReader(fd_);
   if (!a) return;
+  const ArchiveLibrary& lib = *ArchiveLibrary::Get();
   archive_entry* entry;
   for (std::size_t index = 0;; ++index) {
-    int r = archive_read_next_header(a.get(), &entry);
+    int r = lib.archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF || r == ARCHIVE_FATAL) return;  // damage ends the table
-    const char* name = archive_entry_pathname(entry);
+    const char* name = lib.archive_entry_pathname(entry);
     if (name == nullptr) continue;
-    bool regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
-    std::int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    bool regular = lib.archive_entry_filetype(entry) == AE_IFREG && lib.archive_entry_hardlink(entry) == nullptr;
+    std::int64_t size = lib.archive_entry_size_is_set(entry) ? lib.archive_entry_size(entry) : -1;
     members_.push_back({NormalPath(name), regular, size, index});
-    if (archive_read_data_skip(a.get()) == ARCHIVE_FATAL) return;
+    if (lib.archive_read_data_skip(a.get()) == ARCHIVE_FATAL) return;
   }
 }
 
@@ -179,9 +182,10 @@ int ArchiveBook::MakeTemporaryFile() const {
 int ArchiveBook::Extract(const Member& member, int& out_fd) const {
   ArchiveReader a = OpenReader(fd_);
   if (!a) return EIO;
+  const ArchiveLibrary& lib = *ArchiveLibrary::Get();
   archive_entry* entry = nullptr;
   for (std::size_t i = 0; i <= member.index; ++i) {
-    int r = archive_read_next_header(a.get(), &entry);
+    int r = lib.archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF || r == ARCHIVE_FATAL) return EIO;
   }
   int fd = MakeTemporaryFile();
@@ -199,7 +203,7 @@ int ArchiveBook::Extract(const Member& member, int& out_fd) const {
       ::close(fd);
       breaks_->StopIfBreakRequested();
     }
-    la_ssize_t n = archive_read_data(a.get(), block.get(), kCopyBlock);
+    la_ssize_t n = lib.archive_read_data(a.get(), block.get(), kCopyBlock);
     if (n == 0) break;
     if (n < 0) {
       result = EIO;

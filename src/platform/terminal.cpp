@@ -14,11 +14,12 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/speaker.h"
+#include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
 #include "platform/terminal_curses.h"
 #include "platform/terminal_input_stream.h"
@@ -55,33 +56,23 @@ constexpr std::string_view kStatusBad = "\033[3n";
 // Every mouse mode curses may have turned on, for the crash path.
 constexpr std::string_view kMouseModesOff = "\033[?1003l\033[?1006l\033[?1002l\033[?1000l";
 
+// A terminal left in non-blocking mode by another program answers EAGAIN
+// when its buffer is full: the rest waits until it can take more.
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd output{fd, POLLOUT, 0};
+      if (::poll(&output, 1, -1) < 0 && errno != EINTR) return;
+      continue;
+    }
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-// A terminfo string without its padding marks ("$<5>"), which only tputs
-// understands; empty when the terminal lacks it.
-std::string CapabilityText(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  std::string text;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    text += *p;
-  }
-  return text;
-}
+int DiscardOutput(int) { return 0; }
 
 bool LocaleIsUtf8() {
   std::string_view codeset = nl_langinfo(CODESET);
@@ -115,8 +106,10 @@ class CursesTerminal final : public TerminalBackend {
   // Output.
   void Present(const Console& console);
   void DrawTooSmallNotice();
-  bool PlaceCursor(const Console& console, bool cells_handed);
+  static std::optional<ScreenPlace> CursorPlace(const Console& console);
   void ShowCursor(bool visible);
+  void TellCurses();
+  void ParkCursorForCurses();
   void HandleSignals();
   void Resize();
 
@@ -139,15 +132,16 @@ class CursesTerminal final : public TerminalBackend {
   int out_fd_;
   int in_fd_;
   CellPainter painter_;
-  ScreenHandover handover_{painter_};
+  ScreenWriter writer_;
+  std::string output_;  // the bytes of one refresh, sent in one write
   bool has_mouse_ = false;
   bool closed_ = false;
   std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
   bool too_small_ = false;
   bool redraw_all_ = true;
   int cursor_visible_ = -1;  // as last told to curses; -1 not yet
-  int cursor_row_ = -1;      // where the visible cursor was last shown
-  int cursor_column_ = -1;
+  std::optional<ScreenPlace> cursor_place_;  // where the visible cursor was last put
+  bool curses_told_ = false;  // of the rendition the writer may leave
   std::uint64_t shown_generation_ = 0;
   Clock::time_point input_checked_{};  // when the terminal's input was last read
   terminal_input::InputStream stream_{{}, false};
@@ -159,16 +153,20 @@ CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
       saved_modes_(saved_modes),
       out_fd_(STDOUT_FILENO),
       in_fd_(STDIN_FILENO),
-      painter_(ColourDepth::kNone, LocaleIsUtf8()) {
+      painter_(DetectColourDepth(), LocaleIsUtf8(), LineSetOfTerminal()),
+      writer_(CapabilitiesOfTerminal(), painter_) {
+  // Curses itself draws only the too-small notice, and blanks the last row
+  // on the way out, in plain grey on black.
   if (has_colors()) start_color();
-  painter_ = CellPainter(DetectColourDepth(), LocaleIsUtf8());
-  painter_.DefinePairs();
-  // Curses would otherwise break every refresh into pieces to look for
-  // typed-ahead input between them, a poll and a write each; a refresh here
-  // is small and is always finished.
-  typeahead(-1);
+  if (painter_.Depth() != ColourDepth::kNone) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  typeahead(-1);  // its few refreshes are never broken up to look for input
   SetUpInput();
+  // Curses' first refresh sends the set-up it has gathered. The screen
+  // writer's bytes come after it; curses refreshes again only for the
+  // notice and a resize, as its standard screen is not touched otherwise.
+  wrefresh(stdscr);
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
+  writer_.SetSize(LINES, COLS);
   terminal_signals::ArmCrash(out_fd_, saved_modes_, CrashResetText());
 }
 
@@ -192,9 +190,8 @@ void CursesTerminal::SetUpInput() {
   if (has_mouse_) WriteAll(out_fd_, kAnyMotionOn);
 }
 
-// Back from a stop: the terminal may have been used by others meanwhile.
-// curses' stop handler turned the keypad mode off and does not turn it on
-// again by itself.
+// The input modes again after a stop. Curses' stop handler turned the
+// keypad mode off and does not turn it on again by itself.
 void CursesTerminal::ResumeInput() {
   keypad(stdscr, TRUE);
   if (!has_mouse_) return;
@@ -205,7 +202,7 @@ void CursesTerminal::ResumeInput() {
 std::string CursesTerminal::CrashResetText() const {
   std::string text;
   if (has_mouse_) text += kMouseModesOff;
-  for (const char* name : {"rmkx", "sgr0", "cnorm", "rmcup"}) text += CapabilityText(name);
+  for (const char* name : {"rmkx", "rmacs", "sgr0", "cnorm", "rmcup"}) text += CapabilityText(name);
   return text;
 }
 
@@ -223,6 +220,7 @@ void CursesTerminal::Close() {
     mousemask(0, nullptr);
   }
   if (!input_lost_) DiscardPendingInput();
+  ParkCursorForCurses();
   curs_set(1);
   endwin();
   delscreen(screen_);
@@ -261,25 +259,54 @@ void CursesTerminal::DiscardPendingInput() {
 
 // ---- Output ---------------------------------------------------------------
 
-// Refreshes the terminal only when the cells or the cursor changed since the
-// last refresh: a refresh that finds nothing to do still costs curses a
-// look at the whole screen and at the input.
+// Writes to the terminal only when the cells or the cursor changed since the
+// last refresh, all of a refresh in one write.
 void CursesTerminal::Present(const Console& console) {
   if (too_small_) {
     if (redraw_all_) DrawTooSmallNotice();
     redraw_all_ = false;
     return;
   }
-  bool changed = redraw_all_;
-  if (redraw_all_) handover_.Forget();
-  if (changed || console.Generation() != shown_generation_) {
-    changed = handover_.Hand(console.Memory()) || changed;
-    shown_generation_ = console.Generation();
+  const bool repaint = redraw_all_;
+  if (redraw_all_) {
+    writer_.Forget();
+    curses_told_ = false;
     redraw_all_ = false;
   }
-  changed = PlaceCursor(console, changed) || changed;
-  if (!changed) return;
-  wrefresh(stdscr);
+  const bool cells_changed = repaint || console.Generation() != shown_generation_;
+  const std::optional<ScreenPlace> place = CursorPlace(console);
+  ShowCursor(place.has_value());
+  if (!cells_changed && place == cursor_place_) return;
+  output_.clear();
+  if (cells_changed) {
+    writer_.Update(console.Memory(), output_);
+    shown_generation_ = console.Generation();
+  }
+  // A hidden cursor is left wherever the cells' bytes end.
+  if (place) writer_.PlaceCursor(*place, output_);
+  cursor_place_ = place;
+  WriteAll(out_fd_, output_);
+  TellCurses();
+}
+
+// Curses puts the terminal back to normal when the program is suspended
+// (it handles SIGTSTP) and at the end, from what it believes the rendition
+// is. It is told, without a byte sent, that the rendition may be anything,
+// so that it resets it.
+void CursesTerminal::TellCurses() {
+  if (curses_told_) return;
+  vid_puts(A_BOLD | A_ALTCHARSET, 0, nullptr, DiscardOutput);
+  curses_told_ = true;
+}
+
+// At the end curses blanks the last row, moving there from where it last
+// put the cursor itself: the top left corner, as its own refreshes always
+// leave it. The cursor is put there first.
+void CursesTerminal::ParkCursorForCurses() {
+  if (too_small_ || !writer_.Cursor() || *writer_.Cursor() == ScreenPlace{}) return;
+  output_.clear();
+  writer_.PlaceCursor(ScreenPlace{}, output_);
+  WriteAll(out_fd_, output_);
 }
 
 void CursesTerminal::DrawTooSmallNotice() {
@@ -288,29 +315,16 @@ void CursesTerminal::DrawTooSmallNotice() {
   werase(stdscr);
   wattrset(stdscr, A_NORMAL);
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+  wmove(stdscr, 0, 0);
   ShowCursor(false);
   wrefresh(stdscr);
+  cursor_place_.reset();
 }
 
-// True when the cursor is to be shown elsewhere than at the last refresh.
-// A hidden cursor is left wherever curses' output ends, which spares a
-// cursor move at every refresh. `cells_handed`: handing cells over moved
-// curses' cursor, so it is placed again.
-bool CursesTerminal::PlaceCursor(const Console& console, bool cells_handed) {
-  const bool visible = console.CursorVisible();
-  const bool was_visible = cursor_visible_ == 1;
-  ShowCursor(visible);
-  leaveok(stdscr, visible ? FALSE : TRUE);
-  if (!visible) return was_visible;
-  const int row = console.CursorScreenRow() - 1;
-  const int column = std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1;
-  const bool moved = !was_visible || row != cursor_row_ || column != cursor_column_;
-  // Only then: a move, even to the same place, makes curses refresh at its
-  // next look at the input.
-  if (moved || cells_handed) wmove(stdscr, row, column);
-  cursor_row_ = row;
-  cursor_column_ = column;
-  return moved;
+// Where the console's cursor is shown; none when it is parked off the screen.
+std::optional<ScreenPlace> CursesTerminal::CursorPlace(const Console& console) {
+  if (!console.CursorVisible()) return std::nullopt;
+  return ScreenPlace{console.CursorScreenRow() - 1, std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1};
 }
 
 void CursesTerminal::ShowCursor(bool visible) {
@@ -330,6 +344,8 @@ void CursesTerminal::HandleSignals() {
   if (terminal_signals::TakeResize()) Resize();
 }
 
+// Curses refreshes its resized screen now (the notice, or a blank one), not
+// at its next look at the input, where it would wipe the writer's repaint.
 void CursesTerminal::Resize() {
   winsize size{};
   if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
@@ -337,6 +353,8 @@ void CursesTerminal::Resize() {
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   werase(stdscr);
   clearok(curscr, TRUE);
+  if (!too_small_) wrefresh(stdscr);
+  writer_.SetSize(LINES, COLS);
   redraw_all_ = true;
 }
 

@@ -6,30 +6,18 @@
 
 #include "platform/cell_attribute.h"
 #include "platform/cp437.h"
+#include "platform/terminal_capabilities.h"
+#include "platform/terminal_curses.h"
 
 namespace ph {
 namespace {
 
-// PC colour number (0-7) to curses colour: the PC counts blue, green, cyan,
-// red ...; curses counts red, green, yellow, blue ...
-constexpr std::array<short, 8> kPcToCurses = {0, 4, 2, 6, 1, 5, 3, 7};
+// PC colour number (0-7) to terminal colour: the PC counts blue, green,
+// cyan, red ...; terminals count red, green, yellow, blue ...
+constexpr std::array<std::int16_t, 8> kPcToTerminal = {0, 4, 2, 6, 1, 5, 3, 7};
 // How light each PC colour looks, 0 darkest: a monochrome terminal shows a
 // cell in reverse video when its background is lighter than its text.
 constexpr std::array<int, 8> kPcLightness = {0, 1, 4, 5, 2, 3, 6, 7};
-
-constexpr std::uint8_t kBlinkBit = CellAttribute::kBlinkBit;
-constexpr std::uint8_t kBrightBit = CellAttribute::kBrightBit;
-
-int Foreground(std::uint8_t attribute) { return CellAttribute{attribute}.Fore(); }
-int Background(std::uint8_t attribute) { return CellAttribute{attribute}.Back(); }
-
-// Pair numbers are chosen so that light grey on black, the PC's plain text,
-// lands in pair 0, the only pair curses will not let us define.
-constexpr short kPlainGrey = 7;
-short SixteenColourPair(std::uint8_t attribute) { return static_cast<short>((attribute & 0x7F) ^ kPlainGrey); }
-short EightColourPair(std::uint8_t attribute) {
-  return static_cast<short>(((Background(attribute) << 3) | (Foreground(attribute) & 7)) ^ kPlainGrey);
-}
 
 // Glyphs for a locale without Unicode: close ASCII letters, and for lines and
 // a few symbols the terminal's line-drawing set (VT100 alternate characters).
@@ -50,7 +38,7 @@ static_assert(kControlAscii.size() == 32 && kHighAscii.size() == 128 && kBoxLine
 
 struct Fallback {
   char ascii;
-  char line;  // a line-drawing character, 0 for none
+  char line;  // a line-drawing letter, 0 for none
 };
 
 constexpr std::array<Fallback, 256> MakeFallbacks() {
@@ -65,72 +53,86 @@ constexpr std::array<Fallback, 256> MakeFallbacks() {
 }
 constexpr std::array<Fallback, 256> kFallbacks = MakeFallbacks();
 
+Glyph Utf8Glyph(char32_t code) {
+  Glyph glyph;
+  auto put = [&glyph](unsigned value) { glyph.bytes[glyph.size++] = static_cast<char>(value); };
+  if (code < 0x80) {
+    put(code);
+  } else if (code < 0x800) {
+    put(0xC0 | (code >> 6));
+    put(0x80 | (code & 0x3F));
+  } else {
+    put(0xE0 | (code >> 12));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  }
+  return glyph;
+}
+
 }  // namespace
 
 ColourDepth DetectColourDepth() {
-  if (!has_colors()) return ColourDepth::kNone;
-  if (COLORS >= 16 && COLOR_PAIRS >= 128) return ColourDepth::kSixteen;
-  if (COLORS >= 8 && COLOR_PAIRS >= 64) return ColourDepth::kEight;
+  const bool settable = (!CapabilityText("setaf").empty() && !CapabilityText("setab").empty()) ||
+                        (!CapabilityText("setf").empty() && !CapabilityText("setb").empty());
+  const int colours = tigetnum("colors");
+  const int pairs = tigetnum("pairs");
+  if (!settable || colours < 8) return ColourDepth::kNone;
+  if (colours >= 16 && pairs >= 128) return ColourDepth::kSixteen;
+  if (pairs >= 64) return ColourDepth::kEight;
   return ColourDepth::kNone;
 }
 
-void CellPainter::DefinePairs() const {
-  if (depth_ == ColourDepth::kNone) return;
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  int attributes = depth_ == ColourDepth::kSixteen ? 128 : 64;
-  for (int a = 0; a < attributes; ++a) {
-    // With eight colours the attribute's bit 3 (bright) is left to A_BOLD,
-    // so build the attribute from the background and a dark foreground.
-    auto attribute = static_cast<std::uint8_t>(depth_ == ColourDepth::kSixteen ? a : ((a >> 3) << 4) | (a & 7));
-    short pair = depth_ == ColourDepth::kSixteen ? SixteenColourPair(attribute) : EightColourPair(attribute);
-    if (pair == 0) continue;
-    int fore = Foreground(attribute);
-    short curses_fore = static_cast<short>(kPcToCurses[fore & 7] + (fore & kBrightBit));
-    init_pair(pair, curses_fore, kPcToCurses[Background(attribute)]);
+LineSet LineSetOfTerminal() {
+  LineSet lines{};
+  for (int letter = 0; letter < 128; ++letter) {
+    chtype drawn = NCURSES_ACS(letter);
+    lines[static_cast<std::size_t>(letter)] = {static_cast<char>(drawn & A_CHARTEXT), (drawn & A_ALTCHARSET) != 0};
+  }
+  return lines;
+}
+
+CellPainter::CellPainter(ColourDepth depth, bool utf8, const LineSet& lines) : depth_(depth) {
+  for (int i = 0; i < 256; ++i) {
+    glyphs_[static_cast<std::size_t>(i)] = MakeGlyph(static_cast<std::uint8_t>(i), utf8, lines);
+    renditions_[static_cast<std::size_t>(i)] = MakeRendition(static_cast<std::uint8_t>(i));
   }
 }
 
-CellPainter::Style CellPainter::StyleOf(std::uint8_t attribute) const {
-  attr_t video = (attribute & kBlinkBit) ? A_BLINK : A_NORMAL;
-  int fore = Foreground(attribute);
+Rendition CellPainter::MakeRendition(std::uint8_t byte) const {
+  const CellAttribute attribute{byte};
+  const int fore = attribute.Fore();
+  Rendition rendition;
+  rendition.blink = attribute.Blink();
   switch (depth_) {
     case ColourDepth::kSixteen:
-      return {video, SixteenColourPair(attribute)};
+      rendition.fore = static_cast<std::int16_t>(kPcToTerminal[fore & 7] + (fore & CellAttribute::kBrightBit));
+      rendition.back = kPcToTerminal[attribute.Back()];
+      return rendition;
     case ColourDepth::kEight:
-      return {video | ((fore & kBrightBit) ? A_BOLD : A_NORMAL), EightColourPair(attribute)};
+      rendition.fore = kPcToTerminal[fore & 7];
+      rendition.back = kPcToTerminal[attribute.Back()];
+      rendition.bold = attribute.Bright();
+      return rendition;
     case ColourDepth::kNone:
       break;
   }
-  if (fore & kBrightBit) video |= A_BOLD;
-  if (kPcLightness[Background(attribute)] > kPcLightness[fore & 7]) video |= A_REVERSE;
-  return {video, 0};
+  rendition.bold = attribute.Bright();
+  rendition.reverse = kPcLightness[attribute.Back()] > kPcLightness[fore & 7];
+  return rendition;
 }
 
-void CellPainter::Paint(cchar_t& cell, std::uint8_t character, std::uint8_t attribute) const {
-  Style style = StyleOf(attribute);
-  wchar_t text[CCHARW_MAX + 1] = {};
+Glyph CellPainter::MakeGlyph(std::uint8_t character, bool utf8, const LineSet& lines) const {
+  if (utf8) return Utf8Glyph(Cp437ToUnicode(character));
   const Fallback& fallback = kFallbacks[character];
-  if (utf8_) {
-    text[0] = static_cast<wchar_t>(Cp437ToUnicode(character));
-  } else if (fallback.line != 0) {
-    // The curses line-drawing cell carries the terminal's alternate-set flag.
-    attr_t line_attributes = A_NORMAL;
-    short unused_pair = 0;
-    getcchar(NCURSES_WACS(fallback.line), text, &line_attributes, &unused_pair, nullptr);
-    style.attributes |= line_attributes & A_ALTCHARSET;
-  } else {
-    text[0] = static_cast<wchar_t>(static_cast<unsigned char>(fallback.ascii));
+  Glyph glyph;
+  glyph.size = 1;
+  glyph.bytes[0] = fallback.ascii;
+  if (fallback.line != 0) {
+    const LineGlyph& line = lines[static_cast<std::size_t>(fallback.line)];
+    glyph.bytes[0] = line.byte;
+    glyph.alternate = line.alternate;
   }
-  setcchar(&cell, text, style.attributes, style.pair, nullptr);
-}
-
-const cchar_t& CellPainter::Cell(std::uint8_t character, std::uint8_t attribute) {
-  std::unique_ptr<AttributeCells>& cells = cells_[attribute];
-  if (!cells) {
-    cells = std::make_unique<AttributeCells>();
-    for (int c = 0; c < 256; ++c) Paint((*cells)[static_cast<std::size_t>(c)], static_cast<std::uint8_t>(c), attribute);
-  }
-  return (*cells)[character];
+  return glyph;
 }
 
 }  // namespace ph

@@ -1,35 +1,91 @@
-// What curses holds of the PC screen, so that a refresh hands it only the
-// cells that changed since the last one, and rows that moved up or down as a
-// scroll of their block.
+// The screen writer: an exact record of what the terminal shows (its cells,
+// rendition, character set and cursor) and the bytes that bring it to a new
+// PC screen, built from the terminal's own control sequences. Rows that
+// moved as a block are moved by the terminal; the cursor goes the cheapest
+// way; the rendition changes only where the cells' attributes change.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
 
 namespace ph {
 
-class ScreenHandover {
- public:
-  explicit ScreenHandover(CellPainter& painter) : painter_(painter) {}
+struct ScreenPlace {
+  int row = 0;  // 0-based
+  int column = 0;
+  constexpr bool operator==(const ScreenPlace&) const = default;
+};
 
-  // What curses shows is unknown (a resize, a first paint): hand every cell.
-  void Forget() { known_.fill(false); }
-  // Hands curses' standard screen the cells of `memory` that differ from
-  // what it was last handed; true when there were any.
-  bool Hand(const ScreenMemory& memory);
+class ScreenWriter {
+ public:
+  ScreenWriter(const TerminalCapabilities& caps, const CellPainter& painter);
+
+  // The terminal's size, at least the PC screen's.
+  void SetSize(int rows, int columns);
+  // What the terminal shows, and where its cursor is, is unknown (a first
+  // paint, a resize, a resume): the next update clears it and draws every
+  // cell.
+  void Forget() {
+    screen_known_ = false;
+    pen_ = Pen{};
+  }
+  // Appends to `out` the bytes that make the terminal show `memory`.
+  void Update(const ScreenMemory& memory, std::string& out);
+  // Appends the bytes that put the cursor at `place`.
+  void PlaceCursor(ScreenPlace place, std::string& out);
+  // Where the cursor is after the bytes appended so far, if known.
+  std::optional<ScreenPlace> Cursor() const;
 
  private:
-  bool RowChanged(const ScreenMemory& memory, int row) const;
-  bool RowMovedFrom(const ScreenMemory& memory, int row, int from) const;
-  int ShiftOf(const ScreenMemory& memory, int first, int last) const;
-  void Scroll(int first, int last, int shift);
-  void HandRow(const ScreenMemory& memory, int row);
+  enum class Charset { kNormal, kAlternate, kUnknown };
+  // The terminal's state that the meaning of the next bytes depends on.
+  struct Pen {
+    int row = 0;
+    int column = 0;
+    bool placed = false;        // row and column are known
+    bool wrap_pending = false;  // at the last column, the next character wraps
+    Rendition rendition;
+    bool rendition_known = false;
+    Charset charset = Charset::kUnknown;
+  };
 
-  CellPainter& painter_;
-  ScreenMemory held_{};
-  std::array<bool, kScreenRows> known_{};
+  void StartRepaint(std::string& out);
+  void PaintOutside(std::string& out);
+  void PaintOutsideRow(int row, std::string& out);
+  int ShiftOf(const ScreenMemory& memory, int first, int last) const;
+  void MoveLines(int first, int last, int shift, std::string& out);
+  bool LinesByDeleteAndInsert(int first, int last, int shift, std::string& out);
+  bool LinesByScrollRegion(int first, int last, int shift, std::string& out);
+  void WriteRow(const ScreenMemory& memory, int row, std::string& out);
+  int ErasableFrom(const ScreenMemory& memory, int row) const;
+  bool LooksBlank(std::uint8_t character, std::uint8_t attribute, int back) const;
+  void WriteCell(const ScreenMemory& memory, int row, int column, std::string& out);
+  void WriteLastCell(const ScreenMemory& memory, std::string& out);
+  void PutGlyph(std::uint8_t character, std::uint8_t attribute, std::string& out);
+  void GoTo(int row, int column, bool to_print, std::string& out);
+  std::optional<std::string> Rewrite(int row, int column) const;
+  void Move(int row, int column, std::string& out);
+  std::string MoveText(int row, int column) const;
+  std::optional<std::string> Horizontal(int from, int to) const;
+  void SetRendition(const Rendition& target, std::string& out);
+  void SetCharset(bool alternate, std::string& out);
+  std::string Repeated(const std::string& parametrised, const std::string& single, int count) const;
+  bool LastCellScrolls() const;
+
+  const TerminalCapabilities caps_;
+  const CellPainter& painter_;
+  std::array<Rendition, 256> renditions_;  // the painter's, as far as the terminal can show them
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
+  ScreenMemory shown_{};
+  std::array<bool, kScreenRows> row_known_{};
+  bool screen_known_ = false;
+  Pen pen_;
 };
 
 }  // namespace ph

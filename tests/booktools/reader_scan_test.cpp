@@ -67,10 +67,28 @@ TEST(ReaderScan, SeesTheLinesTheReaderReads) {
   }
 }
 
-// The block path (nothing kept) and the byte-by-byte path agree on every count.
+// The block paths (nothing kept), fed `chunk` bytes at a time, and the
+// byte-by-byte path agree on every count.
+void ExpectBlockPathsAgree(const std::string& text, std::size_t chunk) {
+  auto tally = [](const Tally& t) { return std::make_pair(t.count, t.first_line); };
+  ReaderScan slow(kKeepAll, 80), fast(0, 80);
+  ScanInChunks(slow, text, 4096);
+  ScanInChunks(fast, text, chunk);
+  EXPECT_EQ(fast.lines, slow.lines);
+  EXPECT_EQ(tally(fast.crlf_ends), tally(slow.crlf_ends));
+  EXPECT_EQ(tally(fast.cr_ends), tally(slow.cr_ends));
+  EXPECT_EQ(tally(fast.lone_lfs), tally(slow.lone_lfs));
+  EXPECT_EQ(tally(fast.tabs), tally(slow.tabs));
+  EXPECT_EQ(tally(fast.long_lines), tally(slow.long_lines));
+  EXPECT_EQ(tally(fast.utf8_sequences), tally(slow.utf8_sequences));
+  EXPECT_EQ(fast.first_utf8, slow.first_utf8);
+  EXPECT_EQ(fast.invalid_utf8_bytes, slow.invalid_utf8_bytes);
+  EXPECT_EQ(fast.ctrl_z_line, slow.ctrl_z_line);
+  EXPECT_EQ(fast.text_after_ctrl_z, slow.text_after_ctrl_z);
+}
+
 TEST(ReaderScan, FastAndByteByBytePathsAgree) {
   std::mt19937 random(11);
-  auto tally = [](const Tally& t) { return std::make_pair(t.count, t.first_line); };
   for (int i = 0; i < 60; ++i) {
     std::string text = RandomText(random, 1000 + random() % 200000);
     if (i % 3 != 2) {
@@ -83,20 +101,40 @@ TEST(ReaderScan, FastAndByteByBytePathsAgree) {
       }
       if (i % 2 == 0) text.insert(text.size() / 2, "\rx\r\n");
     }
-    ReaderScan slow(kKeepAll, 80), fast(0, 80);
-    ScanInChunks(slow, text, 4096);
-    ScanInChunks(fast, text, 65536 + 13);
     SCOPED_TRACE(i);
-    EXPECT_EQ(fast.lines, slow.lines);
-    EXPECT_EQ(tally(fast.crlf_ends), tally(slow.crlf_ends));
-    EXPECT_EQ(tally(fast.cr_ends), tally(slow.cr_ends));
-    EXPECT_EQ(tally(fast.lone_lfs), tally(slow.lone_lfs));
-    EXPECT_EQ(tally(fast.tabs), tally(slow.tabs));
-    EXPECT_EQ(tally(fast.long_lines), tally(slow.long_lines));
-    EXPECT_EQ(tally(fast.utf8_sequences), tally(slow.utf8_sequences));
-    EXPECT_EQ(fast.invalid_utf8_bytes, slow.invalid_utf8_bytes);
-    EXPECT_EQ(fast.ctrl_z_line, slow.ctrl_z_line);
-    EXPECT_EQ(fast.text_after_ctrl_z, slow.text_after_ctrl_z);
+    ExpectBlockPathsAgree(text, 65536 + 13);
+  }
+}
+
+// Ordinary CR LF prose, where most blocks go the plainest way, with now and
+// then something that does not: each kind of byte the scan looks at, at any
+// place and at the ends of blocks, and lines of 80, 81 and more characters.
+TEST(ReaderScan, PlainProseAgreesWithTheByteByBytePath) {
+  std::mt19937 random(13);
+  static const std::vector<std::string> odd = {"\t",   "\r",       "\n",      "\xc3\xa9", "\xe2\x80\x94", "\x82",
+                                               "\xc9", "\xc9\xcd", "\x0c",     "\xe2\x82", "\r\n\r\n",      "\x1a"};
+  for (int i = 0; i < 40; ++i) {
+    std::string text;
+    while (text.size() < 20000 + random() % 100000) {
+      std::size_t length = random() % 8 == 0 ? 80 + random() % 3 : random() % 30 == 0 ? 200 : 40 + random() % 40;
+      for (std::size_t k = 0; k < length; ++k) text += random() % 7 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+      text += "\r\n";
+    }
+    if (i % 4 == 3) {  // plain to the end, where a CR alone ends the last block
+      text.resize(text.size() / 64 * 64);
+      text.replace(text.size() - 2, 2, "x\r");
+      SCOPED_TRACE(i);
+      ExpectBlockPathsAgree(text, 65536);
+      continue;
+    }
+    // From the end back, so that a place at the end of a block stays there.
+    for (std::size_t at = text.size() - random() % 3000; at > 64 * 64; at -= 64 * (1 + random() % 60)) {
+      const std::string& piece = odd[random() % (i % 10 == 9 ? odd.size() : odd.size() - 1)];  // Ctrl-Z rarely
+      std::size_t place = random() % 2 == 0 ? at : at / 64 * 64 - (random() % 2 == 0 ? piece.size() : 1);
+      text.insert(place, piece);
+    }
+    SCOPED_TRACE(i);
+    ExpectBlockPathsAgree(text, i % 2 == 0 ? 65536 : 64 * (1 + random() % 40) + random() % 64);
   }
 }
 

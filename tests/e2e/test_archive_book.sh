@@ -3,10 +3,13 @@
 # top folder and lower-case names, and a tar.gz show every chapter's first
 # and last page exactly as the directory does, colours included. The
 # archives are not changed. Nothing is left in $TMPDIR while it runs, after
-# Esc, after SIGTERM or after SIGKILL.
+# Esc, after SIGTERM or after SIGKILL. libarchive is loaded only when an
+# archive is opened, not linked.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 source "$PAGEHAVEN_SOURCE/tests/e2e/shell_helpers.sh"
+
+ldd "$PH_BIN" | grep -q libarchive && ph_fail "pagehaven is linked with libarchive"
 
 book=$PH_SOURCE/examples/sample-book
 tmp=$PH_WORK/tmp

@@ -171,8 +171,8 @@ CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
 }
 
 // The terminal's bytes are read and decoded here; curses only sets the
-// modes up: raw input, the keypad's transmit mode and mouse tracking, which
-// its stop handler and endwin also turn off and on again.
+// modes up (raw input, the keypad's transmit mode, mouse tracking) and
+// turns them off at a stop and at the end.
 void CursesTerminal::SetUpInput() {
   raw();  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys
   noecho();

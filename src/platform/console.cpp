@@ -39,8 +39,14 @@ void Console::PutCell(int x, int y, std::uint8_t c) {
 
 void Console::ClearWindow() {
   CheckBreak();
-  for (int y = top_; y <= bottom_; ++y)
-    for (int x = left_; x <= right_; ++x) PutCell(x, y, ' ');
+  for (int y = top_; y <= bottom_; ++y) {
+    std::uint8_t* cell = &memory_[CellOffset(left_, y)];
+    for (int x = left_; x <= right_; ++x, cell += 2) {
+      cell[0] = ' ';
+      cell[1] = attribute_;
+    }
+  }
+  ++generation_;
   cursor_x_ = left_;
   cursor_y_ = top_;
 }
@@ -109,8 +115,36 @@ void Console::WriteChar(std::uint8_t c) {
   }
 }
 
+// As WriteChar for each character, with the characters that are not
+// control bytes put in as runs up to the window's right edge: drawing a
+// page is thousands of characters, and a key costs mostly that.
 void Console::WriteText(std::string_view text) {
-  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+  if (text.empty()) return;
+  CheckBreak();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsControl(static_cast<std::uint8_t>(text[i]))) {
+      WriteChar(static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    cursor_y_ = std::clamp(cursor_y_, top_, bottom_);
+    cursor_x_ = std::clamp(cursor_x_, left_, right_);
+    const std::size_t room = static_cast<std::size_t>(right_ - cursor_x_ + 1);
+    std::size_t run = 0;
+    while (run < room && i + run < text.size() && !IsControl(static_cast<std::uint8_t>(text[i + run]))) ++run;
+    std::uint8_t* cell = &memory_[CellOffset(cursor_x_, cursor_y_)];
+    for (std::size_t k = 0; k < run; ++k) {
+      cell[2 * k] = static_cast<std::uint8_t>(text[i + k]);
+      cell[2 * k + 1] = attribute_;
+    }
+    generation_ += run;
+    i += run;
+    cursor_x_ += static_cast<int>(run);
+    if (cursor_x_ > right_) {
+      cursor_x_ = left_;
+      Newline();
+    }
+  }
 }
 
 void Console::WriteLineEnd() {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "support/headless.h"
 
 namespace ph {
@@ -216,6 +219,40 @@ TEST_F(ConsoleTest, BreakEndsWithCaretCAndExitCode255) {
     EXPECT_EQ(e.message, "^C\n");
   }
   EXPECT_THROW(con.WriteChar('a'), ProgramExit);
+}
+
+// WriteText takes runs of ordinary characters at once; it must leave the
+// screen and the cursor exactly as writing the characters one at a time
+// does, whatever the window, the cursor (parked outside it included), the
+// control bytes and the wrapping and scrolling.
+TEST(ConsoleWriteText, AgreesWithOneCharacterAtATime) {
+  std::mt19937 random(20261220);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::string alphabet = std::string("abc \xB3\xDB") + char(kBell) + char(kBackStep) + char(kLineFeed) +
+                               char(kCarriageReturn);
+  for (int round = 0; round < 300; ++round) {
+    HeadlessConsole by_text;
+    HeadlessConsole by_char;
+    const int left = pick(1, 80), right = pick(left, 80), top = pick(1, 25), bottom = pick(top, 25);
+    const bool parked = pick(0, 3) == 0;
+    const int column = pick(1, right - left + 1), row = pick(1, bottom - top + 1);
+    std::string text(static_cast<std::size_t>(pick(0, 400)), ' ');
+    for (char& c : text) c = alphabet[static_cast<std::size_t>(pick(0, static_cast<int>(alphabet.size()) - 1))];
+    for (Console* con : {&by_text.console, &by_char.console}) {
+      con->SetForeground(round % 16);
+      con->SetTextWindow(left, top, right, bottom);
+      if (parked)
+        con->SetHardwareCursor(25, 0);
+      else
+        con->MoveCursor(column, row);
+    }
+    by_text.console.WriteText(text);
+    for (char c : text) by_char.console.WriteChar(static_cast<std::uint8_t>(c));
+    ASSERT_EQ(by_text.console.Memory(), by_char.console.Memory()) << "round " << round;
+    ASSERT_EQ(by_text.console.CursorScreenColumn(), by_char.console.CursorScreenColumn()) << "round " << round;
+    ASSERT_EQ(by_text.console.CursorScreenRow(), by_char.console.CursorScreenRow()) << "round " << round;
+    ASSERT_EQ(by_text.backend.Bells(), by_char.backend.Bells()) << "round " << round;
+  }
 }
 
 TEST(HeadlessScript, StepsArriveAtWaitsNotAtKeyTests) {

@@ -20,12 +20,6 @@ constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black
 std::size_t RowStart(int row) { return static_cast<std::size_t>(row) * kRowBytes; }
 std::size_t CellStart(int row, int column) { return RowStart(row) + static_cast<std::size_t>(column) * 2; }
 
-std::string Parametrised(const std::string& format, int first, int second = 0) {
-  if (format.empty()) return {};
-  const char* text = tiparm(format.c_str(), first, second);
-  return text == nullptr ? std::string() : std::string(text);
-}
-
 // setf and setb count the colours as the PC does: blue 1, red 4, and so
 // do cyan 3 and yellow 6; the swap is its own inverse.
 int ColourNumber(int colour, bool pc_order) {
@@ -462,6 +456,15 @@ void ScreenWriter::SetCharset(bool alternate, std::string& out) {
   if (pen_.charset == wanted) return;
   out += alternate ? caps_.smacs : caps_.rmacs;
   pen_.charset = wanted;
+}
+
+const std::string& ScreenWriter::Parametrised(const std::string& format, int first, int second) const {
+  auto [entry, made] = parametrised_.try_emplace({&format, first, second});
+  if (made && !format.empty()) {
+    const char* text = tiparm(format.c_str(), first, second);
+    if (text != nullptr) entry->second = text;
+  }
+  return entry->second;
 }
 
 }  // namespace ph

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "platform/console.h"
 #include "platform/terminal_capabilities.h"
@@ -76,6 +78,7 @@ class ScreenWriter {
   void SetCharset(bool alternate, std::string& out);
   std::string Repeated(const std::string& parametrised, const std::string& single, int count) const;
   bool LastCellScrolls() const;
+  const std::string& Parametrised(const std::string& format, int first, int second = 0) const;
 
   const TerminalCapabilities caps_;
   const CellPainter& painter_;
@@ -86,6 +89,10 @@ class ScreenWriter {
   std::array<bool, kScreenRows> row_known_{};
   bool screen_known_ = false;
   Pen pen_;
+  // Strings made from the capabilities' formats, by format and parameters:
+  // the cheapest move is chosen among several at every refresh, and making
+  // one with tiparm costs more than the rest of the choice.
+  mutable std::map<std::tuple<const std::string*, int, int>, std::string> parametrised_;
 };
 
 }  // namespace ph

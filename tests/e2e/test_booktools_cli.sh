@@ -77,7 +77,9 @@ for _ in $(seq 45); do big+=("$PH_WORK/big.txt"); done
 rm -rf "$PH_WORK/book"
 "$PH_BIN" --make-book "$PH_WORK/book" "${big[@]}" >"$PH_WORK/out" 2>"$PH_WORK/err" &
 pid=$!
-sleep 0.5
+# Interrupted as soon as it has begun writing: the whole run takes well
+# under a second on a fast machine.
+ph_wait_for test -d "$PH_WORK/book" || ph_fail "the run never began writing"
 kill -INT $pid
 wait $pid
 status=$?

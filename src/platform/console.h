@@ -80,8 +80,9 @@ class ConsoleBackend {
   // platform but not the console is dropped too, so that it cannot turn up
   // in whatever reads the keyboard after the program.
   virtual void DropWaitingInput() {}
-  // Shows the screen now, outside any wait: for a message that must be
-  // seen while the program works without waiting (the loading line).
+  // Shows the screen outside any wait: for a message that must be seen
+  // while the program works without waiting (the loading line). A backend
+  // may hold it back for as long as nobody could see it anyway.
   virtual void ShowNow(const Console& /*console*/) {}
   // True when the terminal shows no colours (the monochrome adapter).
   virtual bool Monochrome() const = 0;

@@ -37,6 +37,11 @@ using Clock = std::chrono::steady_clock;
 // Terminals send a sequence, and Alt+key, in one write.
 constexpr int kEscapeDelayMs = 25;
 constexpr std::chrono::microseconds kKeyTestInterval{1000};
+// How long a screen shown outside a wait is held back: about one frame of
+// a terminal's display. A message replaced sooner would reach the
+// terminal and be overwritten before it could be drawn, at the cost of its
+// bytes twice (the loading line around a quick End or Home).
+constexpr std::chrono::milliseconds kUnseenFlash{16};
 // The most read from the terminal at a time.
 constexpr std::size_t kReadSize = 4096;
 
@@ -88,11 +93,14 @@ class CursesTerminal final : public TerminalBackend {
 
   void Pump(Console& console, int timeout_ms) override;
   void Pause(Console& console, int ms) override;
-  void ShowNow(const Console& console) override { Present(console); }
+  void ShowNow(const Console& console) override;
   void ToneOn(int hz) override { speaker_.ToneOn(hz); }
   void ToneOff() override { speaker_.ToneOff(); }
   void Bell() override { beep(); }
-  bool BreakRequested() override { return terminal_signals::BreakRequested() || input_lost_; }
+  bool BreakRequested() override {
+    if (show_due_) ShowIfDue();
+    return terminal_signals::BreakRequested() || input_lost_;
+  }
   void DropWaitingInput() override { DropInput(); }
   bool Monochrome() const override { return painter_.Depth() == ColourDepth::kNone; }
   bool HasMouse() const override { return has_mouse_; }
@@ -106,6 +114,7 @@ class CursesTerminal final : public TerminalBackend {
   // Output.
   void Present(const Console& console);
   void DrawTooSmallNotice();
+  void ShowIfDue();
   static std::optional<ScreenPlace> CursorPlace(const Console& console);
   void ShowCursor(bool visible);
   void TellCurses();
@@ -144,6 +153,10 @@ class CursesTerminal final : public TerminalBackend {
   bool curses_told_ = false;  // of the rendition the writer may leave
   std::uint64_t shown_generation_ = 0;
   Clock::time_point input_checked_{};  // when the terminal's input was last read
+  // A screen asked for outside a wait, shown at the first look for a break
+  // after this time unless a wait shows it first.
+  std::optional<Clock::time_point> show_due_;
+  const Console* show_console_ = nullptr;
   terminal_input::InputStream stream_{{}, false};
   Speaker speaker_;
 };
@@ -262,6 +275,7 @@ void CursesTerminal::DiscardPendingInput() {
 // Writes to the terminal only when the cells or the cursor changed since the
 // last refresh, all of a refresh in one write.
 void CursesTerminal::Present(const Console& console) {
+  show_due_.reset();
   if (too_small_) {
     if (redraw_all_) DrawTooSmallNotice();
     redraw_all_ = false;
@@ -307,6 +321,18 @@ void CursesTerminal::ParkCursorForCurses() {
   output_.clear();
   writer_.PlaceCursor(ScreenPlace{}, output_);
   WriteAll(out_fd_, output_);
+}
+
+// The screen is shown once the work that follows has lasted about a frame:
+// long work (a large file read to its end) is looked in on for a break
+// often, and shows it then.
+void CursesTerminal::ShowNow(const Console& console) {
+  if (!show_due_) show_due_ = Clock::now() + kUnseenFlash;
+  show_console_ = &console;
+}
+
+void CursesTerminal::ShowIfDue() {
+  if (Clock::now() >= *show_due_) Present(*show_console_);
 }
 
 void CursesTerminal::DrawTooSmallNotice() {

@@ -41,10 +41,10 @@ struct PairMasks {
 // that each is compiled for its own instruction set. Blocks go by two while
 // they hold no Ctrl-Z and no CR that falls due; any other block is taken on
 // its own.
-template <typename Masks, typename Pair, typename Count>
+template <typename Masks, typename Pair, typename Count, typename Nth>
 inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, std::size_t size, std::int64_t due,
                                                     std::int64_t step, MarkNote note, void* context, Masks masks,
-                                                    Pair pair, Count count) {
+                                                    Pair pair, Count count, Nth nth) {
   std::int64_t line_ends = 0;
   std::int64_t left = due;      // CRs to count up to the next one told
   std::uint64_t last_ends = 0;  // the CRs of the last block that had any
@@ -59,7 +59,7 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
     if (found >= left) {
       std::uint64_t rest = ends;
       do {
-        const std::uint64_t bit = NthBit(rest, left - 1, count);
+        const std::uint64_t bit = nth(rest, left - 1);
         note(context, at + static_cast<std::size_t>(__builtin_ctzll(bit)));
         rest &= ~(bit | (bit - 1));
         found -= left;
@@ -167,10 +167,16 @@ __attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, s
   auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
     return static_cast<std::int64_t>(__builtin_popcountll(x));
   };
-  return ScanWith(data, size, due, step, note, context, masks, pair, count);
+  return ScanWith(data, size, due, step, note, context, masks, pair, count,
+                  [&](std::uint64_t x, std::int64_t n) __attribute__((target("avx2,popcnt"))) {
+                    return NthBit(x, n, count);
+                  });
 }
 
-__attribute__((target("avx512bw,popcnt"))) Scan ScanAvx512(const std::uint8_t* data, std::size_t size,
+// Every processor with AVX-512 has a quick PDEP, which puts the n-th set
+// bit in place in one step: marks fall due every few blocks in a chapter of
+// short lines.
+__attribute__((target("avx512bw,popcnt,bmi2"))) Scan ScanAvx512(const std::uint8_t* data, std::size_t size,
                                                              std::int64_t due, std::int64_t step, MarkNote note,
                                                              void* context) {
   const __m512i cr = _mm512_set1_epi8(static_cast<char>(kLineEnd));
@@ -188,7 +194,10 @@ __attribute__((target("avx512bw,popcnt"))) Scan ScanAvx512(const std::uint8_t* d
   auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
     return static_cast<std::int64_t>(__builtin_popcountll(x));
   };
-  return ScanWith(data, size, due, step, note, context, masks, pair, count);
+  auto nth = [](std::uint64_t x, std::int64_t n) __attribute__((target("bmi2"))) {
+    return static_cast<std::uint64_t>(_pdep_u64(std::uint64_t{1} << n, x));
+  };
+  return ScanWith(data, size, due, step, note, context, masks, pair, count, nth);
 }
 #endif
 
@@ -209,8 +218,9 @@ Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t due, 
     const BlockMasks second = masks(blocks + kBlock);
     return PairMasks{{first.line_ends, second.line_ends}, (first.text_ends | second.text_ends) != 0};
   };
-  return ScanWith(data, size, due, step, note, context, masks, pair,
-                  [](std::uint64_t x) { return static_cast<std::int64_t>(CountBits(x)); });
+  auto count = [](std::uint64_t x) { return static_cast<std::int64_t>(CountBits(x)); };
+  return ScanWith(data, size, due, step, note, context, masks, pair, count,
+                  [&](std::uint64_t x, std::int64_t n) { return NthBit(x, n, count); });
 }
 
 Scanner WideScanner() {
@@ -222,7 +232,8 @@ Scanner WideScanner() {
 
 Scanner WidestScanner() {
 #if defined(PH_LINE_COUNT_X86)
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt")) return ScanAvx512;
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2"))
+    return ScanAvx512;
 #endif
   return nullptr;
 }

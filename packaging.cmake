@@ -23,10 +23,10 @@ viewer. A sample book is installed under /usr/share/doc/pagehaven/examples.")
 # Dependencies from the libraries the program links (dpkg-shlibdeps). The
 # CUPS library is loaded only when the reader prints, and without it printing
 # tells that it failed: the package recommends it. libarchive is loaded at
-# the first file that may be an archive; without it an archive would read as
-# a text, so the package depends on it.
+# the first file that may be an archive (without it an archive would read
+# as a text) and ALSA at the first tone: the package depends on both by name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libarchive13)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13, libasound2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -1,12 +1,12 @@
 #include "platform/speaker.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+
+#include "platform/speaker_alsa_library.h"
 
 namespace ph {
 namespace {
@@ -18,13 +18,10 @@ constexpr std::size_t kChunkFrames = 1024;
 
 using Clock = std::chrono::steady_clock;
 
-// ALSA reports its failures on standard error, which would scribble over the
-// full-screen terminal; a speaker that cannot sound simply stays silent.
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
 }  // namespace
 
 struct Speaker::Impl {
+  const AlsaLibrary* alsa = nullptr;  // loaded with the first device opened
   snd_pcm_t* pcm = nullptr;
   bool device_failed = false;  // this tone sequence gave up on the device
   int hz = 0;                  // the tone sounding, 0 for silence
@@ -38,24 +35,26 @@ struct Speaker::Impl {
   std::array<std::int16_t, kChunkFrames> chunk{};
 
   ~Impl() {
-    if (pcm != nullptr) snd_pcm_close(pcm);
+    if (pcm != nullptr) alsa->snd_pcm_close(pcm);
   }
 
   void Open() {
+    if (alsa == nullptr) alsa = AlsaLibrary::Get();
+    if (alsa == nullptr) return;
     snd_pcm_t* handle = nullptr;
     // Non-blocking for the open only: a busy device answers at once.
-    if (snd_pcm_open(&handle, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
-    if (snd_pcm_nonblock(handle, 0) < 0 ||
-        snd_pcm_set_params(handle, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+    if (alsa->snd_pcm_open(&handle, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
+    if (alsa->snd_pcm_nonblock(handle, 0) < 0 ||
+        alsa->snd_pcm_set_params(handle, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
                            kLatencyUs) < 0) {
-      snd_pcm_close(handle);
+      alsa->snd_pcm_close(handle);
       return;
     }
     pcm = handle;
   }
 
   void Drop() {
-    if (pcm != nullptr) snd_pcm_close(pcm);
+    if (pcm != nullptr) alsa->snd_pcm_close(pcm);
     pcm = nullptr;
     device_failed = true;
   }
@@ -71,7 +70,7 @@ struct Speaker::Impl {
       device_failed = true;
       return;
     }
-    if (snd_pcm_prepare(pcm) < 0) Drop();
+    if (alsa->snd_pcm_prepare(pcm) < 0) Drop();
   }
 
   void FillChunk(std::size_t frames) {
@@ -87,9 +86,9 @@ struct Speaker::Impl {
   bool WriteChunk(std::size_t frames) {
     const std::int16_t* data = chunk.data();
     while (frames > 0) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, frames);
+      snd_pcm_sframes_t n = alsa->snd_pcm_writei(pcm, data, frames);
       if (n < 0) {
-        if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
+        if (alsa->snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
         continue;
       }
       data += n;
@@ -111,14 +110,14 @@ struct Speaker::Impl {
   }
 
   void EndSequence() {
-    if (!device_failed) snd_pcm_drain(pcm);
+    if (!device_failed) alsa->snd_pcm_drain(pcm);
     in_sequence = false;
     hz = 0;
     std::this_thread::sleep_until(deadline);
   }
 };
 
-Speaker::Speaker() : impl_(std::make_unique<Impl>()) { snd_lib_error_set_handler(IgnoreAlsaError); }
+Speaker::Speaker() : impl_(std::make_unique<Impl>()) {}
 
 Speaker::~Speaker() = default;
 

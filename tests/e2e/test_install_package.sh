@@ -25,7 +25,8 @@ description=$(field Description)
 (($(wc -l <<<"$description") >= 5)) || ph_fail "no long description: $description"
 depends=$(field Depends)
 mapfile -t depended < <(sed 's/, /\n/g' <<<"$depends" | cut -d' ' -f1)
-for library in libc6 libncursesw6 libasound2; do
+# ALSA and libarchive are loaded when first needed, so they are named by hand.
+for library in libc6 libncursesw6 libasound2 libarchive13; do
   printf '%s\n' "${depended[@]}" | grep -qxF "$library" || ph_fail "Depends lacks $library: $depends"
 done
 # libcups is loaded at the first print, so dpkg-shlibdeps cannot see it.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The sample book opens on its title and chapter menu; Esc in the menu ends
-# the program with exit code 0 and the terminal as it was before.
+# the program with exit code 0 and the terminal as it was before. ALSA is
+# loaded at the first tone, not linked.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 source "$PAGEHAVEN_SOURCE/tests/e2e/shell_helpers.sh"
+
+ldd "$PH_BIN" | grep -q libasound && ph_fail "pagehaven is linked with ALSA"
 
 ph_run_book "$PH_SOURCE/examples/sample-book" -s "$PH_WORK/stty"
 ph_wait_text "A short guide to the reader, written as a book" || ph_fail "title box not shown"

@@ -28,6 +28,13 @@ struct ArchiveLibrary {
 #define PH_ARCHIVE_MEMBER(function) decltype(&::function) function = nullptr;
   PH_ARCHIVE_FUNCTIONS(PH_ARCHIVE_MEMBER)
 #undef PH_ARCHIVE_MEMBER
+
+  template <typename Visit>
+  void ForEachFunction(Visit visit) {
+#define PH_ARCHIVE_VISIT(function) visit(#function, function);
+    PH_ARCHIVE_FUNCTIONS(PH_ARCHIVE_VISIT)
+#undef PH_ARCHIVE_VISIT
+  }
 };
 
 }  // namespace ph

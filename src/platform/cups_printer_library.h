@@ -23,13 +23,19 @@ struct CupsLibrary {
 
   // Loads the library `name` and all of its functions above; nullptr with a
   // short reason in `error` when it cannot. The library stays loaded for the
-  // rest of the run: libcups keeps per-thread state that unloading it would
-  // leave dangling.
+  // rest of the run.
   static std::unique_ptr<CupsLibrary> Load(const std::string& name, std::string& error);
 
 #define PH_CUPS_MEMBER(function) decltype(&::function) function = nullptr;
   PH_CUPS_FUNCTIONS(PH_CUPS_MEMBER)
 #undef PH_CUPS_MEMBER
+
+  template <typename Visit>
+  void ForEachFunction(Visit visit) {
+#define PH_CUPS_VISIT(function) visit(#function, function);
+    PH_CUPS_FUNCTIONS(PH_CUPS_VISIT)
+#undef PH_CUPS_VISIT
+  }
 };
 
 }  // namespace ph

@@ -23,6 +23,13 @@ struct AlsaLibrary {
 #define PH_ALSA_MEMBER(function) decltype(&::function) function = nullptr;
   PH_ALSA_FUNCTIONS(PH_ALSA_MEMBER)
 #undef PH_ALSA_MEMBER
+
+  template <typename Visit>
+  void ForEachFunction(Visit visit) {
+#define PH_ALSA_VISIT(function) visit(#function, function);
+    PH_ALSA_FUNCTIONS(PH_ALSA_VISIT)
+#undef PH_ALSA_VISIT
+  }
 };
 
 }  // namespace ph

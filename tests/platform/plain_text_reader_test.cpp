@@ -20,17 +20,6 @@ namespace {
 
 using test::TempDir;
 
-// What the converter makes of `text`, source line by source line; a line
-// that is not UTF-8 is taken as code page bytes.
-std::vector<std::string> Reference(const std::string& text) {
-  std::vector<std::string> out;
-  LineSplitter splitter;
-  auto convert = [&](std::string_view line) { ConvertLine(line, IsValidUtf8(line), out); };
-  splitter.Feed(text, convert);
-  splitter.Finish(convert);
-  return out;
-}
-
 std::string Line(TextFile& f) {
   PString<80> line;
   f.ReadLine(line);
@@ -101,7 +90,7 @@ class PlainTexts : public ::testing::TestWithParam<TextCase> {
   void SetUp() override {
     dir.Write("t.txt", GetParam().text);
     path = dir.File("t.txt");
-    expected = Reference(GetParam().text);
+    expected = test::ConvertedLines(GetParam().text);
   }
   void Open(TextFile& f) { ASSERT_EQ(f.OpenPlainText(path), 0); }
 };

@@ -36,23 +36,13 @@ struct TextRun {
   std::string Row(int row) const { return TrimRight(RowText(rig.console, row)); }
 };
 
-// The display lines that the converter makes of kNotes.
-std::vector<std::string> ConvertedNotes() {
-  std::vector<std::string> lines;
-  LineSplitter splitter;
-  auto convert = [&](std::string_view line) { ConvertLine(line, IsValidUtf8(line), lines); };
-  splitter.Feed(kNotes, convert);
-  splitter.Finish(convert);
-  return lines;
-}
-
 TEST(SingleText, ShowsTheConvertedTextAtOnceWithTheCuesOff) {
   TextRun run;
   EXPECT_THROW(run.rig.program.RunText(run.path), ScriptExhausted);
   EXPECT_EQ(run.Row(1), "Café au lait");
   EXPECT_EQ(run.Row(2), "        Tabbed");
   EXPECT_EQ(run.Row(3), "┌─┐");
-  const std::vector<std::string> converted = ConvertedNotes();
+  const std::vector<std::string> converted = test::ConvertedLines(kNotes);
   ASSERT_EQ(converted.size(), 7u);  // the long line takes three rows
   EXPECT_EQ(run.Row(4), TrimRight(converted[3]));
   EXPECT_EQ(run.Row(5), TrimRight(converted[4]));
@@ -92,7 +82,7 @@ TEST(SingleText, PrintsTheConvertedLines) {
   EXPECT_EQ(run.rig.program.RunText(run.path).code, 0);
   ASSERT_EQ(run.rig.printer.finished.size(), 1u);
   std::string expected;
-  for (const std::string& line : ConvertedNotes()) expected += line.substr(0, 70) + "\r\n";
+  for (const std::string& line : test::ConvertedLines(kNotes)) expected += line.substr(0, 70) + "\r\n";
   EXPECT_EQ(run.rig.printer.finished[0], expected);
 }
 

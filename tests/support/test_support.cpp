@@ -1,6 +1,8 @@
 // The shared test helpers.
 #include "support/test_support.h"
 
+#include "platform/plain_text.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -54,6 +56,15 @@ std::string NumberedLines(long count, std::string_view prefix) {
     out += std::to_string(i);
     out += "\r\n";
   }
+  return out;
+}
+
+std::vector<std::string> ConvertedLines(std::string_view text) {
+  std::vector<std::string> out;
+  LineSplitter splitter;
+  auto convert = [&](std::string_view line) { ConvertLine(line, IsValidUtf8(line), out); };
+  splitter.Feed(text, convert);
+  splitter.Finish(convert);
   return out;
 }
 

@@ -43,6 +43,9 @@ class ScopedChdir {
 std::string CrLf(const std::vector<std::string>& lines);
 // A chapter of `count` lines "Line 1", "Line 2", ... ended with CR LF.
 std::string NumberedLines(long count, std::string_view prefix = "Line ");
+// The display lines the plain-text converter makes of `text`, source line by
+// source line; a line that is not UTF-8 is taken as code page bytes.
+std::vector<std::string> ConvertedLines(std::string_view text);
 
 // A BOOK.CFG: three titles, the sound and centring lines, the 45 chapter-name
 // lines (names first, the rest empty) and the file names.

@@ -27,15 +27,6 @@ std::string WrappingText() {
   return text;
 }
 
-std::vector<std::string> Reference(const std::string& text) {
-  std::vector<std::string> out;
-  LineSplitter splitter;
-  auto convert = [&](std::string_view line) { ConvertLine(line, IsValidUtf8(line), out); };
-  splitter.Feed(text, convert);
-  splitter.Finish(convert);
-  return out;
-}
-
 void ExpectWindowHolds(const Viewer& v, const std::vector<std::string>& lines, const std::string& what) {
   SCOPED_TRACE(what);
   const std::int64_t before = v.WindowEndLine - kWindowSlots;
@@ -51,7 +42,7 @@ TEST(PlainTextWindow, EveryRefillAndEndHoldTheConvertedLines) {
   test::TempDir dir;
   const std::string text = WrappingText();
   dir.Write("wrapping.txt", text);
-  const std::vector<std::string> lines = Reference(text);
+  const std::vector<std::string> lines = test::ConvertedLines(text);
   ASSERT_GT(lines.size(), 4000u);
 
   test::ViewerRig rig;

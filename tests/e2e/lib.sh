@@ -15,6 +15,7 @@
 #   ph_capture_all | grep -q '^\^C$'              # text printed at the end
 #   [[ $(ph_exit_status) == 0 ]] || ph_fail "bad exit status"
 #   ph_pass
+#   ph_silent_book DIR TITLE NAME:FILE ...     # a BOOK.CFG with the sound off
 #
 # ph_start options: -d DIR (working directory), -x COLS, -y ROWS (default 80 x 25),
 # -t TERM (default tmux-256color), -l LOCALE (LC_ALL for the program; the
@@ -180,4 +181,22 @@ ph_fail() {
 ph_pass() {
   echo "PASS: $(basename "$0")"
   exit 0
+}
+
+# A BOOK.CFG in DIR with the title line TITLE, the sound off (the cues take
+# time) and one chapter per NAME:FILE.
+ph_silent_book() {
+  local dir=$1 title=$2 entry i
+  shift 2
+  mkdir -p "$dir"
+  local names=() files=()
+  for entry in "$@"; do
+    names+=("${entry%%:*}")
+    files+=("${entry#*:}")
+  done
+  {
+    printf '%s\r\n\r\n\r\nno sound\r\n\r\n' "$title"
+    for ((i = 0; i < 45; i++)); do printf '%s\r\n' "${names[i]:-}"; done
+    for entry in "${files[@]}"; do printf '%s\r\n' "$entry"; done
+  } >"$dir/BOOK.CFG"
 }

@@ -10,21 +10,7 @@
 # Timings go to standard output as "NAME: ... ms" lines for the record.
 
 # A book whose BOOK.CFG turns the sound off (the cues take time).
-stuck_book() {
-  local dir=$1 entry i
-  shift
-  mkdir -p "$dir"
-  local names=() files=()
-  for entry in "$@"; do
-    names+=("${entry%%:*}")
-    files+=("${entry#*:}")
-  done
-  {
-    printf 'Never stuck\r\n\r\n\r\nno sound\r\n\r\n'
-    for ((i = 0; i < 45; i++)); do printf '%s\r\n' "${names[i]:-}"; done
-    for entry in "${files[@]}"; do printf '%s\r\n' "$entry"; done
-  } >"$dir/BOOK.CFG"
-}
+stuck_book() { ph_silent_book "$1" "Never stuck" "${@:2}"; }
 
 # The menu drops keys typed while it is busy: Enter is sent again until the
 # chapter shows.

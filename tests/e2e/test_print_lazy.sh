@@ -14,12 +14,7 @@ printf 'int pagehaven_test_nothing;\n' | c++ -shared -fPIC -x c++ - -o "$fake/li
   ph_fail "cannot build the stand-in library"
 
 book=$PH_WORK/book
-mkdir -p "$book"
-{
-  printf 'Printing test\r\n\r\n\r\nno sound\r\n\r\nThe only chapter\r\n'
-  for ((i = 2; i <= 45; i++)); do printf '\r\n'; done
-  printf 'chapter.txt\r\n'
-} >"$book/BOOK.CFG"
+ph_silent_book "$book" "Printing test" "The only chapter:chapter.txt"
 printf 'First line\r\nSecond line\r\n' >"$book/chapter.txt"
 
 ph_start -d "$book" -- env LD_LIBRARY_PATH="$fake" "$PH_BIN"

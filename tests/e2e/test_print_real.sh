@@ -12,12 +12,7 @@ trap 'cupsd_stop; ph_cleanup' EXIT
 KEY_HINT="Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit."
 
 book=$PH_WORK/book
-mkdir -p "$book"
-{
-  printf 'Printing test\r\n\r\n\r\nno sound\r\n\r\nThe only chapter\r\n'
-  for ((i = 2; i <= 45; i++)); do printf '\r\n'; done
-  printf 'chapter.txt\r\n'
-} >"$book/BOOK.CFG"
+ph_silent_book "$book" "Printing test" "The only chapter:chapter.txt"
 
 long=$(printf '%075d' 0 | tr 0 x)
 {

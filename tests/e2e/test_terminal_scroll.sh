@@ -9,12 +9,7 @@ source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 KEY_HINT="     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit."
 
 book=$PH_WORK/book
-mkdir -p "$book"
-{
-  printf 'Scrolling test\r\n\r\n\r\nno sound\r\n\r\nThe only chapter\r\n'
-  for ((i = 2; i <= 45; i++)); do printf '\r\n'; done
-  printf 'chapter.txt\r\n'
-} >"$book/BOOK.CFG"
+ph_silent_book "$book" "Scrolling test" "The only chapter:chapter.txt"
 for ((i = 1; i <= 200; i++)); do printf 'Line %03d of the chapter %*s|\r\n' "$i" $((i % 50)) ''; done >"$book/chapter.txt"
 
 # The screen with line `bottom` on row 24.

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -45,6 +48,45 @@ inline int RunQuietly(const std::vector<std::string>& args, const std::string& o
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// The length of line `n` and the text it begins with.
+struct LineShape {
+  std::size_t length;
+  std::string start;
+};
+
+// Writes lines of `words`, drawn by a fixed pseudo-random sequence, until
+// at least `min_bytes` are written: line n as `shape(n)` says, ended with
+// `line_end`. Returns the number of lines.
+inline long WriteWordLines(const std::string& path, std::uint64_t min_bytes, const std::vector<std::string>& words,
+                           const std::function<LineShape(long)>& shape, std::string_view line_end) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) throw std::runtime_error("cannot write " + path);
+  std::string chunk;
+  std::uint64_t bytes = 0, seed = 12345;
+  long lines = 0;
+  while (bytes < min_bytes) {
+    LineShape wanted = shape(lines);
+    std::string line = std::move(wanted.start);
+    while (line.size() < wanted.length) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      line += words[(seed >> 33) % words.size()];
+      line += ' ';
+    }
+    line.resize(wanted.length);
+    chunk += line;
+    chunk += line_end;
+    bytes += line.size() + line_end.size();
+    ++lines;
+    if (chunk.size() >= (1u << 20)) {
+      std::fwrite(chunk.data(), 1, chunk.size(), out);
+      chunk.clear();
+    }
+  }
+  std::fwrite(chunk.data(), 1, chunk.size(), out);
+  if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + path);
+  return lines;
 }
 
 }  // namespace ph::bench

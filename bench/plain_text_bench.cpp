@@ -36,33 +36,13 @@ long WriteText(const std::string& path, std::uint64_t min_bytes) {
       "the", "reader", "turns", "a", "page", "and", "window", "slides", "along", "other",
       "chapter", "these", "file", "while", "status", "line", "those", "lines", "come", "from",
   };
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) throw std::runtime_error("cannot write " + path);
-  std::string chunk;
-  std::uint64_t bytes = 0, seed = 12345;
-  long lines = 0;
-  while (bytes < min_bytes) {
-    std::size_t length = 10 + static_cast<std::size_t>(lines * 37 % 70);
-    if (lines % 97 == 0) length = 150;  // wraps
-    std::string line = lines % 101 == 0 ? "\t" : "";
-    while (line.size() < length) {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      line += kWords[(seed >> 33) % kWords.size()];
-      line += ' ';
-    }
-    line.resize(length);
-    chunk += line;
-    chunk += '\n';
-    bytes += line.size() + 1;
-    ++lines;
-    if (chunk.size() >= (1u << 20)) {
-      std::fwrite(chunk.data(), 1, chunk.size(), out);
-      chunk.clear();
-    }
-  }
-  std::fwrite(chunk.data(), 1, chunk.size(), out);
-  if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + path);
-  return lines;
+  return ph::bench::WriteWordLines(
+      path, min_bytes, kWords,
+      [](long n) {
+        const std::size_t length = n % 97 == 0 ? 150 : 10 + static_cast<std::size_t>(n * 37 % 70);  // 150 wraps
+        return ph::bench::LineShape{length, n % 101 == 0 ? "\t" : ""};
+      },
+      "\n");
 }
 
 struct TextRig {

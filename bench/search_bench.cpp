@@ -47,32 +47,9 @@ long WriteChapter(const std::string& path, std::uint64_t min_bytes) {
       "along",  "other", "chapter", "these", "file",  "while", "Then", "status", "line", "those",
       "blinks", "that",  "lines",  "This",   "come",  "in",   "them",  "from", "Mother", "disk",
   };
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) throw std::runtime_error("cannot write " + path);
-  std::string chunk;
-  std::uint64_t bytes = 0, seed = 12345;
-  long lines = 0;
-  while (bytes < min_bytes) {
-    const std::size_t length = 10 + static_cast<std::size_t>(lines * 37 % 80);
-    std::string line;
-    while (line.size() < length) {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      line += kWords[(seed >> 33) % kWords.size()];
-      line += ' ';
-    }
-    line.resize(length);
-    chunk += line;
-    chunk += "\r\n";
-    bytes += line.size() + 2;
-    ++lines;
-    if (chunk.size() >= (1u << 20)) {
-      std::fwrite(chunk.data(), 1, chunk.size(), out);
-      chunk.clear();
-    }
-  }
-  std::fwrite(chunk.data(), 1, chunk.size(), out);
-  if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + path);
-  return lines;
+  return ph::bench::WriteWordLines(
+      path, min_bytes, kWords,
+      [](long n) { return ph::bench::LineShape{10 + static_cast<std::size_t>(n * 37 % 80), ""}; }, "\r\n");
 }
 
 // The search command from the prompt to the closing message. Returns the

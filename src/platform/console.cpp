@@ -1,9 +1,66 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ph {
+namespace {
+
+// A page is two thousand cells drawn at every key: these put them in
+// sixteen at a time where the processor can.
+
+// How many of the first `limit` characters come before a control byte.
+std::size_t PlainRun(const char* text, std::size_t limit) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  for (; k + 16 <= limit; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    const __m128i control = _mm_or_si128(_mm_or_si128(is(bytes, kBell), is(bytes, kBackStep)),
+                                         _mm_or_si128(is(bytes, kLineFeed), is(bytes, kCarriageReturn)));
+    if (const int found = _mm_movemask_epi8(control); found != 0)
+      return k + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+  }
+#endif
+  while (k < limit && !Console::IsControl(static_cast<std::uint8_t>(text[k]))) ++k;
+  return k;
+}
+
+// Cells are a character byte and an attribute byte in turn.
+void PutCells(std::uint8_t* cells, const char* text, std::size_t count, std::uint8_t attribute) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  for (; k + 16 <= count; k += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * k), _mm_unpacklo_epi8(chars, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * k + 16), _mm_unpackhi_epi8(chars, attributes));
+  }
+#endif
+  for (; k < count; ++k) {
+    cells[2 * k] = static_cast<std::uint8_t>(text[k]);
+    cells[2 * k + 1] = attribute;
+  }
+}
+
+void FillCells(std::uint8_t* cells, std::size_t count, std::uint8_t character, std::uint8_t attribute) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i pair = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
+  for (; k + 8 <= count; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * k), pair);
+#endif
+  for (; k < count; ++k) {
+    cells[2 * k] = character;
+    cells[2 * k + 1] = attribute;
+  }
+}
+
+}  // namespace
 Console::Console(ConsoleBackend& backend) : backend_(backend) {
   for (std::size_t i = 0; i < kScreenBytes; i += 2) {
     memory_[i] = ' ';
@@ -39,13 +96,8 @@ void Console::PutCell(int x, int y, std::uint8_t c) {
 
 void Console::ClearWindow() {
   CheckBreak();
-  for (int y = top_; y <= bottom_; ++y) {
-    std::uint8_t* cell = &memory_[CellOffset(left_, y)];
-    for (int x = left_; x <= right_; ++x, cell += 2) {
-      cell[0] = ' ';
-      cell[1] = attribute_;
-    }
-  }
+  const auto width = static_cast<std::size_t>(right_ - left_ + 1);
+  for (int y = top_; y <= bottom_; ++y) FillCells(&memory_[CellOffset(left_, y)], width, ' ', attribute_);
   ++generation_;
   cursor_x_ = left_;
   cursor_y_ = top_;
@@ -130,13 +182,8 @@ void Console::WriteText(std::string_view text) {
     cursor_y_ = std::clamp(cursor_y_, top_, bottom_);
     cursor_x_ = std::clamp(cursor_x_, left_, right_);
     const std::size_t room = static_cast<std::size_t>(right_ - cursor_x_ + 1);
-    std::size_t run = 0;
-    while (run < room && i + run < text.size() && !IsControl(static_cast<std::uint8_t>(text[i + run]))) ++run;
-    std::uint8_t* cell = &memory_[CellOffset(cursor_x_, cursor_y_)];
-    for (std::size_t k = 0; k < run; ++k) {
-      cell[2 * k] = static_cast<std::uint8_t>(text[i + k]);
-      cell[2 * k + 1] = attribute_;
-    }
+    const std::size_t run = PlainRun(text.data() + i, std::min(room, text.size() - i));
+    PutCells(&memory_[CellOffset(cursor_x_, cursor_y_)], text.data() + i, run, attribute_);
     generation_ += run;
     i += run;
     cursor_x_ += static_cast<int>(run);

@@ -66,9 +66,7 @@ void ScreenWriter::Update(const ScreenMemory& memory, std::string& out) {
   int first = -1;
   int last = -1;
   for (int row = 0; row < kScreenRows; ++row) {
-    if (row_known_[static_cast<std::size_t>(row)] &&
-        std::memcmp(&memory[RowStart(row)], &shown_[RowStart(row)], kRowBytes) == 0)
-      continue;
+    if (RowShown(memory, row)) continue;
     if (first < 0) first = row;
     last = row;
   }
@@ -76,8 +74,15 @@ void ScreenWriter::Update(const ScreenMemory& memory, std::string& out) {
   if (first < last) {
     if (const int shift = ShiftOf(memory, first, last); shift != 0) MoveLines(first, last, shift, out);
   }
-  for (int row = first; row <= last; ++row) WriteRow(memory, row, out);
+  // After a move most rows of the block are already right.
+  for (int row = first; row <= last; ++row)
+    if (!RowShown(memory, row)) WriteRow(memory, row, out);
   if (!pen_.placed) Move(0, 0, out);  // so that the cursor is known between updates
+}
+
+bool ScreenWriter::RowShown(const ScreenMemory& memory, int row) const {
+  return row_known_[static_cast<std::size_t>(row)] &&
+         std::memcmp(&memory[RowStart(row)], &shown_[RowStart(row)], kRowBytes) == 0;
 }
 
 void ScreenWriter::PlaceCursor(ScreenPlace place, std::string& out) { GoTo(place.row, place.column, false, out); }

@@ -59,6 +59,7 @@ class ScreenWriter {
   void StartRepaint(std::string& out);
   void PaintOutside(std::string& out);
   void PaintOutsideRow(int row, std::string& out);
+  bool RowShown(const ScreenMemory& memory, int row) const;
   int ShiftOf(const ScreenMemory& memory, int first, int last) const;
   void MoveLines(int first, int last, int shift, std::string& out);
   bool LinesByDeleteAndInsert(int first, int last, int shift, std::string& out);

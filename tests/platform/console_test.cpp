@@ -228,16 +228,22 @@ TEST_F(ConsoleTest, BreakEndsWithCaretCAndExitCode255) {
 TEST(ConsoleWriteText, AgreesWithOneCharacterAtATime) {
   std::mt19937 random(20261220);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  const std::string alphabet = std::string("abc \xB3\xDB") + char(kBell) + char(kBackStep) + char(kLineFeed) +
-                               char(kCarriageReturn);
-  for (int round = 0; round < 300; ++round) {
+  const std::string plain = "abc \xB3\xDB\x01\x0C\x0E";
+  const std::string control = std::string() + char(kBell) + char(kBackStep) + char(kLineFeed) + char(kCarriageReturn);
+  // From text thick with control bytes to runs longer than any row.
+  const int control_percent[] = {40, 5, 1, 0};
+  for (int round = 0; round < 400; ++round) {
     HeadlessConsole by_text;
     HeadlessConsole by_char;
     const int left = pick(1, 80), right = pick(left, 80), top = pick(1, 25), bottom = pick(top, 25);
     const bool parked = pick(0, 3) == 0;
     const int column = pick(1, right - left + 1), row = pick(1, bottom - top + 1);
     std::string text(static_cast<std::size_t>(pick(0, 400)), ' ');
-    for (char& c : text) c = alphabet[static_cast<std::size_t>(pick(0, static_cast<int>(alphabet.size()) - 1))];
+    const int percent = control_percent[round % 4];
+    for (char& c : text) {
+      const std::string& from = pick(0, 99) < percent ? control : plain;
+      c = from[static_cast<std::size_t>(pick(0, static_cast<int>(from.size()) - 1))];
+    }
     for (Console* con : {&by_text.console, &by_char.console}) {
       con->SetForeground(round % 16);
       con->SetTextWindow(left, top, right, bottom);
@@ -252,6 +258,31 @@ TEST(ConsoleWriteText, AgreesWithOneCharacterAtATime) {
     ASSERT_EQ(by_text.console.CursorScreenColumn(), by_char.console.CursorScreenColumn()) << "round " << round;
     ASSERT_EQ(by_text.console.CursorScreenRow(), by_char.console.CursorScreenRow()) << "round " << round;
     ASSERT_EQ(by_text.backend.Bells(), by_char.backend.Bells()) << "round " << round;
+  }
+}
+
+TEST(ConsoleClearWindow, BlanksTheWindowAndNothingElse) {
+  std::mt19937 random(20261221);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 200; ++round) {
+    HeadlessConsole hc;
+    Console& con = hc.console;
+    for (int row = 1; row <= 25; ++row) {
+      con.MoveCursor(1, row);
+      con.WriteText(std::string(79, static_cast<char>('a' + row % 26)));
+    }
+    const ScreenMemory before = con.Memory();
+    const int left = pick(1, 80), right = pick(left, 80), top = pick(1, 25), bottom = pick(top, 25);
+    con.SetBackground(round % 8);
+    con.SetTextWindow(left, top, right, bottom);
+    con.ClearWindow();
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) {
+        const std::size_t at = static_cast<std::size_t>((y - 1) * 80 + (x - 1)) * 2;
+        const bool inside = x >= left && x <= right && y >= top && y <= bottom;
+        ASSERT_EQ(con.Memory()[at], inside ? ' ' : before[at]) << round << " " << x << "," << y;
+        ASSERT_EQ(con.Memory()[at + 1], inside ? con.TextAttribute() : before[at + 1]) << round << " " << x << "," << y;
+      }
   }
 }
 

@@ -186,34 +186,42 @@ class Bench:
 
     # Bytes, CPU and latency of one movement key, repeated from a place where
     # it moves: Down and PgDn from the top, Up and PgUp after as many Downs.
-    def key_costs(self, make, name, book, count):
-        prepare = {"Up": ("Down", count), "PgUp": ("PgDn", count), "Home": ("End", 1)}
-        results = []
-        for _ in range(self.rounds):
-            p = make(book)
+    # The programs run side by side and take each key in turn, the first of
+    # them changing from key to key, so that what else the machine does at
+    # the time falls on all of them alike. Answers one (bytes, CPU in us,
+    # latency in ms) per program: medians over all keys of all rounds.
+    def key_costs(self, makers, name, book, count):
+        prepare = {"Up": ("Down", count), "PgUp": ("PgDn", count), "Home": ("End", 1), "End": ("Home", 1)}
+        presses = count if name not in ("Home", "End") else 1
+        sizes = [[] for _ in makers]
+        cpus = [[] for _ in makers]
+        latencies = [[] for _ in makers]
+        for round_number in range(self.rounds):
+            programs = [make(book) for make in makers]
             try:
-                if name in prepare:
-                    before, times = prepare[name]
-                    for _ in range(times):
-                        p.key(self.keys[before])
-                if name == "End":
-                    p.key(self.keys["Home"])
-                cpu0 = p.cpu_ns()
-                sizes, latencies = [], []
-                for _ in range(count if name not in ("Home", "End") else 1):
-                    n, t = p.key(self.keys[name])
-                    sizes.append(n)
-                    latencies.append(t)
-                cpu = (p.cpu_ns() - cpu0) / len(sizes) / 1000.0
-                results.append((statistics.median(sizes), cpu, statistics.median(latencies) * 1e3))
+                for p in programs:
+                    if name in prepare:
+                        before, times = prepare[name]
+                        for _ in range(times):
+                            p.key(self.keys[before])
+                for press in range(presses):
+                    turn = (round_number + press) % len(programs)
+                    for i in list(range(turn, len(programs))) + list(range(turn)):
+                        p = programs[i]
+                        cpu0 = p.cpu_ns()
+                        n, t = p.key(self.keys[name])
+                        cpus[i].append((p.cpu_ns() - cpu0) / 1000.0)
+                        sizes[i].append(n)
+                        latencies[i].append(t * 1e3)
             finally:
-                p.close()
-        return tuple(statistics.median(r[i] for r in results) for i in range(3))
+                for p in programs:
+                    p.close()
+        return [(statistics.median(sizes[i]), statistics.median(cpus[i]), statistics.median(latencies[i]))
+                for i in range(len(makers))]
 
     def keys_rows(self, book):
         for name, count in [("Down", 20), ("Up", 20), ("PgDn", 5), ("PgUp", 5), ("Home", 1), ("End", 1)]:
-            ours = self.key_costs(self.viewer, name, book, count)
-            theirs = self.key_costs(self.less, name, book, count)
+            ours, theirs = self.key_costs([self.viewer, self.less], name, book, count)
             self.report(f"bytes per {name}", ours[0], theirs[0], 1.0, "B", "less")
             if name in ("Down", "Up"):
                 self.report(f"CPU per {name}", ours[1], theirs[1], 1.0, "us", "less")
@@ -277,7 +285,7 @@ int main() {
         return float(out.stdout)
 
     def autoscroll_rows(self, book, seconds=5.0):
-        down = self.key_costs(self.viewer, "Down", book, 20)
+        down = self.key_costs([self.viewer], "Down", book, 20)[0]
         floor = self.sleep_floor_us()
         p = self.viewer(book)
         try:
@@ -372,9 +380,6 @@ def main():
     try:
         bench = Bench(args.build, args.rounds, root)
         lines80 = make_book(root, "lines80", lambda p: open(p, "wb").write(long_lines(5000)))
-        # Bytes of one Down, to count the lines autoscroll draws from its output.
-        probe = bench.key_costs(bench.viewer, "Down", lines80, 20)
-        bench.key_costs_bytes_down = probe[0]
         if "keys" in only:
             bench.keys_rows(lines80)
         if "idle" in only:

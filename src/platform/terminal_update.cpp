@@ -51,6 +51,7 @@ void ScreenWriter::SetSize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   screen_known_ = false;
+  last_move_.reset();
 }
 
 std::optional<ScreenPlace> ScreenWriter::Cursor() const {
@@ -148,23 +149,15 @@ int ScreenWriter::ShiftOf(const ScreenMemory& memory, int first, int last) const
 // Moves the block by whichever of the terminal's ways is shorter, and the
 // record with it; the rows brought in are blank, then written whole.
 void ScreenWriter::MoveLines(int first, int last, int shift, std::string& out) {
-  const Pen before = pen_;
-  std::string by_lines;
-  const bool lines_ok = LinesByDeleteAndInsert(first, last, shift, by_lines);
-  const Pen after_lines = pen_;
-  pen_ = before;
-  std::string by_region;
-  const bool region_ok = LinesByScrollRegion(first, last, shift, by_region);
-  if (!lines_ok && !region_ok) {
-    pen_ = before;
-    return;
-  }
-  if (lines_ok && (!region_ok || by_lines.size() <= by_region.size())) {
-    out += by_lines;
-    pen_ = after_lines;
-  } else {
-    out += by_region;
-  }
+  LineMove wanted;
+  wanted.first = first;
+  wanted.last = last;
+  wanted.shift = shift;
+  wanted.pen_before = pen_;
+  if (!last_move_ || !last_move_->SameAs(wanted)) last_move_ = ChooseLineMove(wanted);
+  if (!last_move_->possible) return;
+  out += last_move_->bytes;
+  pen_ = last_move_->pen_after;
   const int count = std::abs(shift);
   const int kept = last - first + 1 - count;
   const int from = shift > 0 ? first + count : first;
@@ -177,6 +170,30 @@ void ScreenWriter::MoveLines(int first, int last, int shift, std::string& out) {
     row_known_[static_cast<std::size_t>(row)] = false;
     PaintOutsideRow(row, out);  // the lines came in blank across the whole width
   }
+}
+
+// The shorter of the two ways to move the block, from the cursor's state
+// in `move`; scrolling by a line at a time asks for the same move at every
+// key, so the last one is kept.
+ScreenWriter::LineMove ScreenWriter::ChooseLineMove(const LineMove& move) {
+  LineMove chosen = move;
+  std::string by_lines;
+  const bool lines_ok = LinesByDeleteAndInsert(move.first, move.last, move.shift, by_lines);
+  const Pen after_lines = pen_;
+  pen_ = move.pen_before;
+  std::string by_region;
+  const bool region_ok = LinesByScrollRegion(move.first, move.last, move.shift, by_region);
+  const Pen after_region = pen_;
+  pen_ = move.pen_before;
+  chosen.possible = lines_ok || region_ok;
+  if (lines_ok && (!region_ok || by_lines.size() <= by_region.size())) {
+    chosen.bytes = std::move(by_lines);
+    chosen.pen_after = after_lines;
+  } else if (region_ok) {
+    chosen.bytes = std::move(by_region);
+    chosen.pen_after = after_region;
+  }
+  return chosen;
 }
 
 // Lines deleted on one side of the block and inserted on the other, the

@@ -54,6 +54,21 @@ class ScreenWriter {
     Rendition rendition;
     bool rendition_known = false;
     Charset charset = Charset::kUnknown;
+    bool operator==(const Pen&) const = default;
+  };
+  // Rows first..last moved by `shift` from the cursor's state `pen_before`,
+  // and the bytes that do it.
+  struct LineMove {
+    int first = 0;
+    int last = 0;
+    int shift = 0;
+    Pen pen_before;
+    bool possible = false;
+    std::string bytes;
+    Pen pen_after;
+    bool SameAs(const LineMove& other) const {
+      return first == other.first && last == other.last && shift == other.shift && pen_before == other.pen_before;
+    }
   };
 
   void StartRepaint(std::string& out);
@@ -62,6 +77,7 @@ class ScreenWriter {
   bool RowShown(const ScreenMemory& memory, int row) const;
   int ShiftOf(const ScreenMemory& memory, int first, int last) const;
   void MoveLines(int first, int last, int shift, std::string& out);
+  LineMove ChooseLineMove(const LineMove& move);
   bool LinesByDeleteAndInsert(int first, int last, int shift, std::string& out);
   bool LinesByScrollRegion(int first, int last, int shift, std::string& out);
   void WriteRow(const ScreenMemory& memory, int row, std::string& out);
@@ -90,6 +106,7 @@ class ScreenWriter {
   std::array<bool, kScreenRows> row_known_{};
   bool screen_known_ = false;
   Pen pen_;
+  std::optional<LineMove> last_move_;
   // Strings made from the capabilities' formats, by format and parameters:
   // the cheapest move is chosen among several at every refresh, and making
   // one with tiparm costs more than the rest of the choice.

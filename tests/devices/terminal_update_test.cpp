@@ -301,5 +301,40 @@ TEST(ScreenWriter, OneLineScrollBytes) {
   }
 }
 
+// Moves of blocks that share their first row and distance, each from the
+// same cursor place: every one is the block's own move, never the last
+// one sent again.
+TEST(ScreenWriter, EachBlockMovesByItsOwnBytes) {
+  for (const Terminal& t : kTerminals) {
+    const CellPainter painter(t.depth, t.utf8, VtLines(!t.caps.smacs.empty()));
+    ScreenWriter writer(t.caps, painter);
+    writer.SetSize(t.rows, t.columns);
+    ModelTerminal model(t.rows, t.columns, t.caps.am, t.caps.xenl, t.bce);
+    ScreenMemory memory{};
+    int next = 0;
+    auto fill = [&](int row) {
+      for (int x = 0; x < kScreenColumns; ++x)
+        RandomScreens::Put(memory, row, x, static_cast<std::uint8_t>('a' + (next + x) % 26), 0x1F);
+      ++next;
+    };
+    for (int row = 0; row < kScreenRows; ++row) fill(row);
+    std::string out;
+    writer.Update(memory, out);
+    writer.PlaceCursor(ScreenPlace{kScreenRows - 1, 0}, out);
+    model.Feed(out);
+    for (const int last : {23, 11, 23, 5, 5, 24}) {
+      const auto row_bytes = static_cast<std::size_t>(kScreenColumns * 2);
+      std::memmove(&memory[0], &memory[row_bytes], static_cast<std::size_t>(last) * row_bytes);
+      fill(last);
+      out.clear();
+      writer.Update(memory, out);
+      writer.PlaceCursor(ScreenPlace{kScreenRows - 1, 0}, out);
+      model.Feed(out);
+      ExpectShows(model, painter, memory, t, last);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ph

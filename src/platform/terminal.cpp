@@ -403,12 +403,13 @@ void CursesTerminal::Pump(Console& console, int timeout_ms) {
     if (Clock::now() - input_checked_ >= kKeyTestInterval) TakeInput(&console, 0);
     return;
   }
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const bool timed = timeout_ms > 0 && timeout_ms != kUntilInput;
+  const Clock::time_point deadline = timed ? Clock::now() + std::chrono::milliseconds(timeout_ms) : Clock::time_point{};
   bool arrived = false;
   while (!BreakRequested()) {
     if (timeout_ms < 0 ? console.QueuedKeys() > 0 : arrived) return;
     int wait_ms = -1;
-    if (timeout_ms > 0 && timeout_ms != kUntilInput) {
+    if (timed) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return;
       wait_ms = static_cast<int>(left);

@@ -170,14 +170,17 @@ CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
       writer_(CapabilitiesOfTerminal(), painter_) {
   // Curses itself draws only the too-small notice, and blanks the last row
   // on the way out, in plain grey on black.
-  if (has_colors()) start_color();
-  if (painter_.Depth() != ColourDepth::kNone) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   typeahead(-1);  // its few refreshes are never broken up to look for input
   SetUpInput();
   // Curses' first refresh sends the set-up it has gathered. The screen
   // writer's bytes come after it; curses refreshes again only for the
   // notice and a resize, as its standard screen is not touched otherwise.
+  // Its colours are started after it: a first refresh in colour painted
+  // every blank cell, a row per write, just before the writer cleared the
+  // screen again.
   wrefresh(stdscr);
+  if (has_colors()) start_color();
+  if (painter_.Depth() != ColourDepth::kNone) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   writer_.SetSize(LINES, COLS);
   terminal_signals::ArmCrash(out_fd_, saved_modes_, CrashResetText());
@@ -339,6 +342,7 @@ void CursesTerminal::DrawTooSmallNotice() {
   std::string notice = "PageHaven needs an 80 x 25 terminal; this one is " + std::to_string(COLS) + " x " +
                        std::to_string(LINES) + ".";
   werase(stdscr);
+  clearok(curscr, TRUE);  // the writer's cells are there, which curses does not know of
   wattrset(stdscr, A_NORMAL);
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
   wmove(stdscr, 0, 0);

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
+
 namespace ph::booktools {
 namespace {
 
@@ -87,7 +89,7 @@ __attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, st
 
 void ComputeByteMasks(const unsigned char* p, std::size_t blocks, ByteMasks* out) {
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = cpu::HasAvx2();
   if (avx2) {
     ComputeMasksAvx2(p, blocks, out);
     return;

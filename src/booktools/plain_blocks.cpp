@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
+
 namespace ph::booktools {
 namespace {
 
@@ -106,14 +108,14 @@ __attribute__((target("avx512f,avx512bw,bmi,popcnt"))) std::size_t RunAvx512(con
 
 // The bit counts the block logic needs, which come with every processor
 // that has AVX2 but are checked all the same.
-bool HasBitInstructions() { return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt"); }
+bool HasBitInstructions() { return cpu::HasBmi() && cpu::HasPopcnt(); }
 #endif
 
 }  // namespace
 
 std::size_t RunPlainBlocks(const unsigned char* p, std::size_t blocks, std::uint64_t width, PlainRun& run) {
 #if defined(__x86_64__)
-  static const bool avx512 = HasBitInstructions() && __builtin_cpu_supports("avx512bw");
+  static const bool avx512 = HasBitInstructions() && cpu::HasAvx512Bw();
   if (avx512) return RunAvx512(p, blocks, width, run);
 #endif
   return RunPlainBlocksAvx2(p, blocks, width, run);
@@ -121,7 +123,7 @@ std::size_t RunPlainBlocks(const unsigned char* p, std::size_t blocks, std::uint
 
 std::size_t RunPlainBlocksAvx2(const unsigned char* p, std::size_t blocks, std::uint64_t width, PlainRun& run) {
 #if defined(__x86_64__)
-  static const bool avx2 = HasBitInstructions() && __builtin_cpu_supports("avx2");
+  static const bool avx2 = HasBitInstructions() && cpu::HasAvx2();
   if (avx2) return RunAvx2(p, blocks, width, run);
 #endif
   (void)p, (void)blocks, (void)width, (void)run;

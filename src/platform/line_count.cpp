@@ -8,6 +8,8 @@
 #define PH_LINE_COUNT_X86 1
 #endif
 
+#include "platform/cpu_features.h"
+
 namespace ph::line_count {
 namespace {
 
@@ -225,14 +227,14 @@ Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t due, 
 
 Scanner WideScanner() {
 #if defined(PH_LINE_COUNT_X86)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return ScanAvx2;
+  if (cpu::HasAvx2() && cpu::HasPopcnt()) return ScanAvx2;
 #endif
   return nullptr;
 }
 
 Scanner WidestScanner() {
 #if defined(PH_LINE_COUNT_X86)
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2"))
+  if (cpu::HasAvx512Bw() && cpu::HasPopcnt() && cpu::HasBmi2())
     return ScanAvx512;
 #endif
   return nullptr;

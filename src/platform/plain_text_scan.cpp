@@ -1,5 +1,6 @@
 #include "platform/plain_text_scan.h"
 
+#include "platform/cpu_features.h"
 #include "platform/plain_text.h"
 
 #if defined(__x86_64__)
@@ -11,7 +12,7 @@ namespace {
 
 bool HasAvx2() {
 #if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2");
+  return cpu::HasAvx2();
 #else
   return false;
 #endif

@@ -6,6 +6,8 @@
 #include <string>
 #include <tuple>
 
+#include "platform/cpu_features.h"
+
 namespace ph::booktools {
 namespace {
 
@@ -14,13 +16,7 @@ constexpr std::uint64_t kWidth = 80;
 
 using RunFunction = std::size_t (*)(const unsigned char*, std::size_t, std::uint64_t, PlainRun&);
 
-bool HasAvx2() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
+bool HasAvx2() { return cpu::HasAvx2() && cpu::HasBmi() && cpu::HasPopcnt(); }
 
 std::size_t TakeBlocks(RunFunction run_blocks, const std::string& text, PlainRun& run) {
   return run_blocks(reinterpret_cast<const unsigned char*>(text.data()), text.size() / kBlock, kWidth, run);

@@ -1,6 +1,9 @@
 #include "booktools/cli.h"
 
-#include <iostream>
+#include <ext/stdio_sync_filebuf.h>
+
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,8 +17,18 @@ constexpr const char* kMakeBookUsage =
     "usage: pagehaven --make-book DIR [--title TEXT]... [--no-sound] [--center] [--force] FILE...";
 constexpr const char* kCheckUsage = "usage: pagehaven --check [DIR]";
 
+// Streams over the C library's standard output and error, as the standard
+// streams are. Those would be set up at every start of the program, which
+// mostly shows a book and never writes to them.
+struct StandardStreams {
+  __gnu_cxx::stdio_sync_filebuf<char> out_buffer{stdout};
+  __gnu_cxx::stdio_sync_filebuf<char> err_buffer{stderr};
+  std::ostream out{&out_buffer};
+  std::ostream err{&err_buffer};
+};
+
 int Usage(const std::string& problem, const char* usage) {
-  std::cerr << "pagehaven: " << problem << "\n" << usage << "\n";
+  std::fprintf(stderr, "pagehaven: %s\n%s\n", problem.c_str(), usage);
   return kExitRefused;
 }
 
@@ -48,14 +61,16 @@ int RunMakeBook(int argc, char** argv) {
     }
   }
   if (request.files.empty()) return Usage("--make-book: no FILE given", kMakeBookUsage);
-  return MakeBook(request, std::cout, std::cerr);
+  StandardStreams streams;
+  return MakeBook(request, streams.out, streams.err);
 }
 
 int RunCheck(int argc, char** argv) {
   if (argc > 3) return Usage("--check: only one DIR can be checked", kCheckUsage);
   std::string dir = argc == 3 ? argv[2] : ".";
   if (dir.empty() || (dir[0] == '-' && dir != "-")) return Usage("--check: unknown option '" + dir + "'", kCheckUsage);
-  return CheckBook(dir, std::cout, std::cerr);
+  StandardStreams streams;
+  return CheckBook(dir, streams.out, streams.err);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ import argparse
 import curses
 import fcntl
 import os
-import pty
 import select
 import shutil
 import signal
@@ -74,16 +73,28 @@ def chapter(book):
 # ---- a program in a pty ----------------------------------------------------
 
 class Pty:
+    """A program on a new pty of its own, as its controlling terminal. It is
+    started by posix_spawn, so that the time to its first screen is the
+    program's own: a fork of this interpreter costs milliseconds more in the
+    child before the program is even run, the same for every program."""
+
     def __init__(self, argv, cwd):
-        self.started = time.monotonic()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(cwd)
-            env = {k: v for k, v in os.environ.items() if k not in ("LINES", "COLUMNS")}
-            env.update(TERM=TERM, LC_ALL="C.UTF-8", LESS="", LESSHISTFILE="-", HOME=cwd)
-            os.execvpe(argv[0], argv, env)
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-        self.pid, self.fd = pid, fd
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        env = {k: v for k, v in os.environ.items() if k not in ("LINES", "COLUMNS")}
+        env.update(TERM=TERM, LC_ALL="C.UTF-8", LESS="", LESSHISTFILE="-", HOME=cwd)
+        # Opened by a session leader, the pty becomes its controlling terminal.
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+        here = os.getcwd()
+        os.chdir(cwd)
+        try:
+            self.started = time.monotonic()
+            self.pid = os.posix_spawnp(argv[0], argv, env, file_actions=actions, setsid=True)
+        finally:
+            os.chdir(here)
+            os.close(slave)
+        self.fd = master
         self.out = bytearray()
         self.last_output = self.started
 

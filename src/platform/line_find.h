@@ -36,8 +36,6 @@ class LineFind {
   // `ends` there. No find holds a Ctrl-Z, which ends the text.
   Hit First(const std::uint8_t* text, std::size_t size, std::ptrdiff_t line_start, bool ends = false) const;
 
-  std::size_t Length() const { return want_.size(); }
-
  private:
   // The first index from `from` on where the first `tested_` bytes of the
   // text match as far as text[0, size) reaches.

@@ -7,8 +7,9 @@ rounds, so that the speed of the machine cancels out. Keys go in one write
 each and the next one waits until the output has settled, because the
 program's waits drop keys typed in a burst.
 
-usage: terminal_bench.py BUILD_DIR [--huge] [--rounds N]
-  --huge   adds the 1 GiB cases (about 2 GiB of disk in $TMPDIR)
+usage: terminal_bench.py BUILD_DIR [--huge] [--rounds N] [--only ROWS] [--baseline BUILD_DIR]
+  --huge       adds the 1 GiB cases (about 2 GiB of disk in $TMPDIR)
+  --baseline   times that build's search too, in the same rounds
 Exits 1 when a goal is missed."""
 
 import argparse
@@ -160,9 +161,10 @@ def keycap(name):
 # ---- measures ---------------------------------------------------------------
 
 class Bench:
-    def __init__(self, build, rounds, root):
+    def __init__(self, build, rounds, root, baseline=None):
         self.root = root
         self.binary = os.path.abspath(os.path.join(build, "pagehaven"))
+        self.baseline = os.path.abspath(os.path.join(baseline, "pagehaven")) if baseline else None
         self.rounds = rounds
         curses.setupterm(TERM, sys.stdout.fileno() if sys.stdout.isatty() else os.open(os.devnull, os.O_WRONLY))
         self.keys = {name: keycap(cap) for name, cap in
@@ -171,8 +173,8 @@ class Bench:
         self.rows = []
         self.failed = False
 
-    def viewer(self, book):
-        p = Pty([self.binary], book)
+    def viewer(self, book, binary=None):
+        p = Pty([binary or self.binary], book)
         p.settle(b"Chapter")
         p.key(b"\r", b"F1")
         return p
@@ -349,16 +351,22 @@ int main() {
         self.report(f"End, {label}", statistics.median(ours) * 1e3, statistics.median(theirs) * 1e3,
                     1.0, "ms", "wc -l")
 
+    def search_once(self, book, binary=None):
+        p = self.viewer(book, binary)
+        p.key(b"s", b"looking")
+        for c in b"zqxj":
+            p.key(bytes([c]))
+        seconds = p.key(b"\r", b"Nothing found.")[1]
+        p.close()
+        return seconds
+
     def search_row(self, label, book, rounds, goal, c_locale=False):
         subprocess.run(["cat", chapter(book)], stdout=subprocess.DEVNULL)
-        ours, theirs, theirs_c = [], [], []
+        ours, theirs, theirs_c, baseline = [], [], [], []
         for _ in range(rounds):
-            p = self.viewer(book)
-            p.key(b"s", b"looking")
-            for c in b"zqxj":
-                p.key(bytes([c]))
-            ours.append(p.key(b"\r", b"Nothing found.")[1])
-            p.close()
+            ours.append(self.search_once(book))
+            if self.baseline:
+                baseline.append(self.search_once(book, self.baseline))
             theirs.append(self.timed(["grep", "-c", "-i", "zqxj", chapter(book)]))
             t = time.monotonic()
             subprocess.run(["grep", "-c", "-i", "zqxj", chapter(book)], stdout=subprocess.DEVNULL,
@@ -368,6 +376,11 @@ int main() {
         self.report(f"search, {label}", ours_ms, statistics.median(theirs) * 1e3, goal, "ms", "grep -c -i")
         self.rows.append((f"  (against LC_ALL=C grep)", "", f"{statistics.median(theirs_c) * 1e3:.4g} ms",
                           f"{ours_ms / (statistics.median(theirs_c) * 1e3):.2f}x", "", ""))
+        if baseline:
+            base_ms = statistics.median(baseline) * 1e3
+            self.rows.append((f"  (the baseline build)", f"{base_ms:.4g} ms",
+                              f"{statistics.median(theirs) * 1e3:.4g} ms (grep -c -i)",
+                              f"{base_ms / (statistics.median(theirs) * 1e3):.2f}x", "", ""))
 
     def print_rows(self):
         header = ("measure", "PageHaven", "anchor", "ratio", "goal", "holds")
@@ -382,6 +395,7 @@ def main():
     parser.add_argument("--huge", action="store_true")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--only", default="keys,idle,autoscroll,startup,end,search")
+    parser.add_argument("--baseline", help="another build whose search is timed in the same rounds")
     args = parser.parse_args()
     if shutil.which("less") is None:
         print("terminal benchmark: less is not installed", file=sys.stderr)
@@ -389,7 +403,7 @@ def main():
     only = set(args.only.split(","))
     root = tempfile.mkdtemp(prefix="ph-term-bench.")
     try:
-        bench = Bench(args.build, args.rounds, root)
+        bench = Bench(args.build, args.rounds, root, args.baseline)
         lines80 = make_book(root, "lines80", lambda p: open(p, "wb").write(long_lines(5000)))
         if "keys" in only:
             bench.keys_rows(lines80)
@@ -402,7 +416,7 @@ def main():
         short = b"a short line of text\r\n"
         sizes = [("1 MiB", 1 * MiB, args.rounds), ("100 MiB", 100 * MiB, args.rounds)]
         if args.huge:
-            sizes.append(("1 GiB", 1024 * MiB, 3))
+            sizes.append(("1 GiB", 1024 * MiB, max(3, args.rounds)))
         if not only & {"end", "search"}:
             sizes = []
         for label, size, rounds in sizes:

@@ -230,10 +230,17 @@ std::size_t TextFile::ReadLine(std::uint8_t* dest, std::size_t capacity) {
 
 // Counts line ends a buffer at a time with the bulk scanner, which finds a
 // Ctrl-Z and places the CRs where marks fall due in the same pass. What
-// follows the last CR decides whether an unended last line remains.
-std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
-  if (plain_) return plain_->SkipToEnd(lines_read, step, marks);
-  if (error_ != 0 || text_ended_) return 0;
+// follows the last CR decides whether an unended last line remains. With a
+// `find`, each buffer is counted only up to the first find in it; a find
+// that may run on into the next bytes is decided once they are read in
+// after the bytes not yet counted.
+TextFile::Skipped TextFile::SkipLines(const LineFind* find, std::int64_t lines_read, std::int64_t step,
+                                      std::vector<std::uint64_t>& marks) {
+  if (plain_) {
+    if (find != nullptr) return {0, true};  // a converted text is not made of the bytes read
+    return {plain_->SkipToEnd(lines_read, step, marks), false};
+  }
+  if (error_ != 0 || text_ended_) return {};
   const line_count::Scanner scan = line_count::BestScanner();
   struct Skip {
     TextFile& file;
@@ -266,7 +273,8 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
 
   // The buffers are read without Fill's own search for a Ctrl-Z: the scan
   // finds it.
-  while (!text_ended_ && Fill(false)) {
+  bool stopped = false;
+  while (!stopped && !text_ended_ && Fill(false)) {
     const std::uint8_t* base = buffer_.get();
     if (skip.lf_may_follow && base[pos_] == kLF) {
       ++skip.line_start;
@@ -274,8 +282,19 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
     }
     skip.lf_may_follow = skip.mark_follows_line_start = false;
     skip.last_marked = SIZE_MAX;
+    std::size_t size = end_ - pos_;
+    bool undecided = false;
+    if (find != nullptr) {
+      const auto line_start = static_cast<std::ptrdiff_t>(skip.line_start - Tell());
+      const LineFind::Hit hit = find->First(base + pos_, size, line_start, physical_end_);
+      if (hit.index < size) {
+        size = hit.index;
+        stopped = hit.decided;
+        undecided = !hit.decided;
+      }
+    }
     const std::int64_t due = skip.due == line_count::kNoMark ? line_count::kNoMark : skip.due - skip.count;
-    const line_count::Scan bulk = scan(base + pos_, end_ - pos_, due, step, &Skip::Mark, &skip);
+    const line_count::Scan bulk = scan(base + pos_, size, due, step, &Skip::Mark, &skip);
     if (skip.due != line_count::kNoMark && bulk.line_ends >= due)
       skip.due += ((bulk.line_ends - due) / step + 1) * step;
     skip.count += bulk.line_ends;
@@ -286,11 +305,39 @@ std::int64_t TextFile::SkipToEnd(std::int64_t lines_read, std::int64_t step, std
     }
     pos_ += bulk.consumed;
     text_ended_ = bulk.text_ended;
+    // A find that may run on past the buffer is decided with the bytes that
+    // follow, or where the file ends.
+    if (undecided && !text_ended_ && !ReadMoreAfterRest() && error_ != 0) break;
   }
   if (text_ended_) next_ctrl_z_ = pos_;
-  if (error_ != 0) return skip.count;
+  if (stopped && !text_ended_) {
+    const void* z = std::memchr(buffer_.get() + pos_, kCtrlZ, end_ - pos_);
+    next_ctrl_z_ = z ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - buffer_.get()) : end_;
+    return {skip.count, true};
+  }
+  if (error_ != 0) return {skip.count, false};
   if (Tell() > skip.line_start && ++skip.count == skip.due) marks.push_back(Tell());  // a last line without a line end
-  return skip.count;
+  return {skip.count, false};
+}
+
+bool TextFile::ReadMoreAfterRest() {
+  if (fd_ < 0 || physical_end_ || error_ != 0) return false;
+  const std::size_t rest = end_ - pos_;
+  std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
+  buffer_start_ += pos_;
+  pos_ = 0;
+  end_ = next_ctrl_z_ = rest;
+  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get() + rest, kBufferSize - rest, break_check_);
+  if (n < 0) {
+    error_ = errno;
+    return false;
+  }
+  if (n == 0) {
+    physical_end_ = true;
+    return false;
+  }
+  end_ = next_ctrl_z_ = rest + static_cast<std::size_t>(n);
+  return true;
 }
 
 bool TextFile::ShrankUnderReader() const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/break_check.h"
+#include "platform/line_find.h"
 #include "platform/plain_text_reader.h"
 #include "platform/pstring.h"
 
@@ -138,7 +139,21 @@ class TextFile {
   // line whose number is a multiple of `step` ends, the position after it is
   // appended to `marks`, as long as marks.size() is that multiple / step:
   // marks[k] is where line k * step + 1 starts.
-  std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks);
+  std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) {
+    return SkipLines(nullptr, lines_read, step, marks).lines;
+  }
+  // As SkipToEnd, but stops before the first line that holds a find of
+  // `find` (within the bytes of it that a read keeps): `stopped` then, the
+  // find's line is the one after the lines skipped, and the position is
+  // somewhere in it. A converted text stops at once, before its next line.
+  struct Skipped {
+    std::int64_t lines = 0;
+    bool stopped = false;
+  };
+  Skipped SkipLinesWithoutFind(const LineFind& find, std::int64_t lines_read, std::int64_t step,
+                               std::vector<std::uint64_t>& marks) {
+    return SkipLines(&find, lines_read, step, marks);
+  }
 
   // The errno value of a failed read, or 0. Stays until TakeError or a reopen.
   int Error() const { return error_; }
@@ -237,6 +252,11 @@ class TextFile {
 #endif
   }
   bool SlowEof();
+  Skipped SkipLines(const LineFind* find, std::int64_t lines_read, std::int64_t step,
+                    std::vector<std::uint64_t>& marks);
+  // Moves the bytes not yet read to the front of the buffer and reads more
+  // after them. False when nothing more came.
+  bool ReadMoreAfterRest();
   // Reads the next buffer once the current one is used up. Without
   // `find_ctrl_z` the buffer is not searched for a Ctrl-Z and next_ctrl_z_
   // says none: the caller finds it itself.

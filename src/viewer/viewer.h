@@ -16,7 +16,11 @@
 
 namespace ph {
 
+class LineFind;
+class TextStart;
+
 constexpr int kWindowSlots = 400;
+constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kEndNotMet = 30000;  // LastLine while the end lies beyond the window
 constexpr int kPageRows = 24;      // the page: rows 1 to 24, ending at CurrentLine
 constexpr int kRefillForwardAbove = 375;  // a line past this slot slides the window on
@@ -90,6 +94,9 @@ class Viewer {
   bool TextEnded();
   void ReadSlot(int slot, std::int64_t file_line);
   void DiscardTypedAhead();
+  // Reads `slots` lines into slots 1 onward from the noted start of file
+  // line lines_before + 1 (a multiple of 300 lines in).
+  void ReadWindowFrom(std::int64_t lines_before, int slots);
 
   // Key loop and autoscroll helpers.
   std::uint8_t ReadKeyUpper();
@@ -114,6 +121,8 @@ class Viewer {
 
   // Search and printing helpers.
   bool ShowFindAndAsk(int find_slot);
+  void SkipWindowsWithoutFind(const TextStart& start, const LineFind& find);
+  bool SlotHoldsFind(const TextStart& start, int slot);
   void ShowNothingFound();
   bool SendChapterToPrinter(std::string& failure);
   void TellPrintingFailed(const std::string& reason);

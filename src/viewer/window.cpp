@@ -10,7 +10,6 @@ namespace ph {
 namespace {
 
 constexpr int kFirstPageLines = kPageRows;  // the first page is shown once it is read
-constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kKeptSlots = kWindowSlots - kRefillStep;
 
 // A slot's line moved to another slot: only the 16-byte blocks that hold
@@ -141,10 +140,14 @@ void Viewer::RefillForwardToEnd() {
   CurrentLine -= static_cast<int>(std::min<std::int64_t>(refills * kRefillStep, CurrentLine + kKeptSlots));
   WindowEndLine = lines_before + kWindowSlots;
   LastLine = static_cast<int>(total - lines_before);
-  file.Seek(WindowStartOffsets[static_cast<std::size_t>(lines_before / kRefillStep)]);
-  for (int slot = 1; slot <= LastLine; ++slot) ReadSlot(slot, lines_before + slot);
+  ReadWindowFrom(lines_before, LastLine);
   StatusKeys();
   DiscardTypedAhead();
+}
+
+void Viewer::ReadWindowFrom(std::int64_t lines_before, int slots) {
+  book_.ChapterText.Seek(WindowStartOffsets[static_cast<std::size_t>(lines_before / kRefillStep)]);
+  for (int slot = 1; slot <= slots; ++slot) ReadSlot(slot, lines_before + slot);
 }
 
 void Viewer::RefillBackward() {

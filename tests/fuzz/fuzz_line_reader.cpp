@@ -1,15 +1,19 @@
 // Randomised check of the line reader against a plain model of the line
 // rules, on files of random bytes rich in CR, LF and Ctrl-Z, with random
 // field capacities, returns to remembered positions, and the counting skip
-// to the end against reading line by line.
+// to the end, and to the first line that holds a word, against reading
+// line by line.
 // Usage: fuzz_line_reader ITERATIONS [SEED]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/line_model.h"
+#include "platform/line_find.h"
 #include "platform/pstring.h"
 #include "platform/text_file.h"
 #include "support/test_support.h"
@@ -80,6 +84,61 @@ bool ReadsInRunsAgree(ph::TextFile& file, const std::string& bytes, const std::v
   return i == expected.size() && file.ReadLinesInBuffer(slots.data(), slots.size()) == 0;
 }
 
+// A word of one to five bytes that letters of either case match; now and
+// then with a CR or Ctrl-Z, which no line can hold.
+ph::LineFind RandomWord(std::size_t kept, std::mt19937& rng, std::string& word) {
+  static const char kBytes[] = {'a', 'b', 'A', 'B', ' ', '\t', '\n', '\xFF', '\r', '\x1A'};
+  word.clear();
+  std::vector<std::uint8_t> want, fold;
+  for (std::size_t n = 1 + rng() % 5; n > 0; --n) {
+    const char c = kBytes[rng() % (rng() % 8 == 0 ? sizeof(kBytes) : sizeof(kBytes) - 2)];
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    word += c;
+    fold.push_back(letter ? 0x20 : 0);
+    want.push_back(static_cast<std::uint8_t>(c | fold.back()));
+  }
+  return ph::LineFind(std::move(want), std::move(fold), kept);
+}
+
+bool HoldsWord(const std::string& line, const std::string& word) {
+  auto same = [](char a, char b) {
+    const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    return letter ? (a | 0x20) == (b | 0x20) : a == b;
+  };
+  for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+    std::size_t k = 0;
+    while (k < word.size() && same(line[at + k], word[k])) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+// From line k, skipping to the first line that holds a word stops before
+// the line of the model that holds it, or runs to the end when none does,
+// noting the same line starts on the way as reading line by line.
+bool SkipToFindAgrees(ph::TextFile& file, const std::vector<std::string>& expected, std::size_t capacity,
+                      std::int64_t step, const std::vector<std::uint64_t>& want_marks, std::mt19937& rng) {
+  std::string word;
+  const ph::LineFind find = RandomWord(capacity, rng, word);
+  const std::size_t k = expected.empty() ? 0 : rng() % (expected.size() + 1);
+  if (file.Reopen() != 0) return false;
+  std::vector<std::uint64_t> marks{0};
+  std::vector<std::uint8_t> buf(capacity);
+  for (std::size_t i = 0; i < k; ++i) {
+    file.ReadLine(buf.data(), capacity);
+    if ((i + 1) % static_cast<std::size_t>(step) == 0 && (i + 1) / static_cast<std::size_t>(step) == marks.size())
+      marks.push_back(file.Tell());
+  }
+  std::size_t first = k;
+  while (first < expected.size() && !HoldsWord(expected[first], word)) ++first;
+  const ph::TextFile::Skipped got = file.SkipLinesWithoutFind(find, static_cast<std::int64_t>(k), step, marks);
+  if (got.lines != static_cast<std::int64_t>(first - k) || got.stopped != (first < expected.size())) return false;
+  std::vector<std::uint64_t> want(want_marks.begin(),
+                                  want_marks.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                           want_marks.size(), first / static_cast<std::size_t>(step) + 1)));
+  return marks == want && (got.stopped || file.Eof());
+}
+
 int Fail(unsigned long iteration, const char* what) {
   std::fprintf(stderr, "fuzz_line_reader: iteration %lu: %s\n", iteration, what);
   return 1;
@@ -143,6 +202,8 @@ int main(int argc, char** argv) {
     if (skipped != static_cast<std::int64_t>(expected.size() - k)) return Fail(it, "SkipToEnd miscounted");
     if (!file.Eof()) return Fail(it, "not at the end after SkipToEnd");
     if (got_marks != want_marks) return Fail(it, "SkipToEnd noted wrong line starts");
+    if (!SkipToFindAgrees(file, expected, capacity, step, want_marks, rng))
+      return Fail(it, "the skip to the first find disagrees with the model");
 
     // The reads into the viewer's 80-byte slots take their own inline path;
     // a return to a line start on the way must not disturb it.

@@ -1,5 +1,6 @@
-// The line reader: the line format, lines across buffer boundaries, seeking
-// back to a line, read errors, what it refuses to open, and name matching.
+// The line reader: the line format, lines across buffer boundaries, the skip
+// to a find, seeking back to a line, read errors, what it refuses to open,
+// and name matching.
 #include "platform/text_file.h"
 
 #include <sys/mman.h>
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/line_find.h"
 #include "support/test_support.h"
 
 namespace ph {
@@ -89,6 +92,42 @@ TEST(TextFile, LinesAcrossBufferBoundariesAreWhole) {
   EXPECT_EQ(lines[1], "next");
   EXPECT_EQ(lines[2], std::string(255, 'y'));
   EXPECT_EQ(lines[3], "last");
+}
+
+struct SkipCase {
+  const char* name;
+  std::size_t line_start;  // of the line around the end of the first buffer
+  std::string line;        // that line, and the next
+  std::string next;
+  const char* word;
+  std::int64_t lines;  // skipped before the first find
+};
+
+// The skip to the first line that holds a find knows where a line begun in
+// one buffer starts when it reads the next, and reads on to decide a find
+// that runs past the buffer's end.
+TEST(TextFile, SkipsToTheFirstFindAcrossTheEndOfTheBuffer) {
+  const std::size_t end = TextFile::kBufferSize;
+  const std::vector<SkipCase> cases = {
+      {"past what a line begun before keeps", end - 20, std::string(89, 'x') + "needle", "needle", "needle", 2},
+      {"within it", end - 20, std::string(40, 'x') + "needle", "", "needle", 1},
+      {"across the end", end - 30, std::string(27, 'x') + "needle", "", "needle", 1},
+      {"across the end, past what is kept", end - 90, std::string(87, 'x') + "needle", "needle", "needle", 2},
+      {"the LF of a CR LF first", end - 10, std::string(7, 'x') + "\r\nb", "x\nb", "\nb", 3},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = std::string(c.line_start - 2, 'f') + "\r\n" + c.line + "\r\n" + c.next + "\r\nlast";
+    TempDir dir;
+    dir.Write("f.txt", bytes);
+    TextFile f;
+    ASSERT_EQ(f.Open(dir.File("f.txt"), true), 0);
+    std::vector<std::uint8_t> want(c.word, c.word + std::strlen(c.word)), fold(want.size(), 0);
+    std::vector<std::uint64_t> marks{0};
+    const TextFile::Skipped skipped = f.SkipLinesWithoutFind(LineFind(want, fold, 80), 0, 1000, marks);
+    EXPECT_EQ(skipped.lines, c.lines);
+    EXPECT_TRUE(skipped.stopped);
+  }
 }
 
 TEST(TextFile, TellAndSeekReturnToALine) {

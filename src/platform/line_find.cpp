@@ -8,6 +8,8 @@
 #define PH_LINE_FIND_X86 1
 #endif
 
+#include "platform/cpu_features.h"
+
 namespace ph {
 namespace {
 
@@ -125,9 +127,9 @@ bool LineFind::Supported(Vectors vectors) {
 #endif
 #if defined(PH_LINE_FIND_X86)
     case Vectors::kAvx2:
-      return __builtin_cpu_supports("avx2");
+      return cpu::HasAvx2();
     case Vectors::kAvx512:
-      return __builtin_cpu_supports("avx512bw");
+      return cpu::HasAvx512Bw();
 #endif
     default:
       return false;

@@ -158,6 +158,7 @@ class CursesTerminal final : public TerminalBackend {
   std::optional<Clock::time_point> show_due_;
   const Console* show_console_ = nullptr;
   terminal_input::InputStream stream_{{}, false};
+  bool stream_ready_ = false;  // stream_ knows the terminal's key strings
   Speaker speaker_;
 };
 
@@ -200,7 +201,6 @@ void CursesTerminal::SetUpInput() {
   ::setenv("NCURSES_GPM_TERMS", "", 1);
   mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
   has_mouse_ = has_mouse();
-  stream_ = terminal_input::InputStream(terminal_keys::DescribedKeys(), has_mouse_);
   // After curses' own tracking mode, which it has written out: button
   // tracking turned on later would turn any-motion tracking off again.
   if (has_mouse_) WriteAll(out_fd_, kAnyMotionOn);
@@ -457,6 +457,12 @@ bool CursesTerminal::ReadTerminal() {
   std::array<char, kReadSize> bytes;
   ssize_t n = ::read(in_fd_, bytes.data(), bytes.size());
   if (n > 0) {
+    // The terminal's key strings are looked up at the first input, not
+    // before the first screen is shown.
+    if (!stream_ready_) {
+      stream_ = terminal_input::InputStream(terminal_keys::DescribedKeys(), has_mouse_);
+      stream_ready_ = true;
+    }
     stream_.Append({bytes.data(), static_cast<std::size_t>(n)});
     return true;
   }

@@ -174,18 +174,11 @@ void TextFile::ResetBuffer(std::uint64_t start) {
 bool TextFile::Fill(bool find_ctrl_z) {
   if (pos_ < end_) return true;
   if (fd_ < 0 || physical_end_ || error_ != 0) return false;
-  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get(), kBufferSize, break_check_);
+  const std::size_t n = ReadBufferAt(0);
   buffer_start_ += end_;
   pos_ = end_ = 0;
-  if (n < 0) {
-    error_ = errno;
-    return false;
-  }
-  if (n == 0) {
-    physical_end_ = true;
-    return false;
-  }
-  end_ = static_cast<std::size_t>(n);
+  if (n == 0) return false;
+  end_ = n;
   next_ctrl_z_ = end_;
   if (find_ctrl_z) {
     const void* z = std::memchr(buffer_.get(), kCtrlZ, end_);
@@ -327,17 +320,17 @@ bool TextFile::ReadMoreAfterRest() {
   buffer_start_ += pos_;
   pos_ = 0;
   end_ = next_ctrl_z_ = rest;
-  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get() + rest, kBufferSize - rest, break_check_);
-  if (n < 0) {
-    error_ = errno;
-    return false;
-  }
-  if (n == 0) {
-    physical_end_ = true;
-    return false;
-  }
-  end_ = next_ctrl_z_ = rest + static_cast<std::size_t>(n);
+  const std::size_t n = ReadBufferAt(rest);
+  if (n == 0) return false;
+  end_ = next_ctrl_z_ = rest + n;
   return true;
+}
+
+std::size_t TextFile::ReadBufferAt(std::size_t at) {
+  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get() + at, kBufferSize - at, break_check_);
+  if (n < 0) error_ = errno;
+  if (n == 0) physical_end_ = true;
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 bool TextFile::ShrankUnderReader() const {

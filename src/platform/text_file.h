@@ -257,6 +257,9 @@ class TextFile {
   // Moves the bytes not yet read to the front of the buffer and reads more
   // after them. False when nothing more came.
   bool ReadMoreAfterRest();
+  // One read into the buffer from `at` on: the bytes read, or 0 when none
+  // came (the file's end or a failure, which is noted).
+  std::size_t ReadBufferAt(std::size_t at);
   // Reads the next buffer once the current one is used up. Without
   // `find_ctrl_z` the buffer is not searched for a Ctrl-Z and next_ctrl_z_
   // says none: the caller finds it itself.

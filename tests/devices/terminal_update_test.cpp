@@ -226,12 +226,25 @@ void ExpectShows(const ModelTerminal& model, const CellPainter& painter, const S
   }
 }
 
+// A screen writer and the model of the terminal it writes to.
+struct WriterRig {
+  explicit WriterRig(const Terminal& t)
+      : painter(t.depth, t.utf8, VtLines(!t.caps.smacs.empty())),
+        writer(t.caps, painter),
+        model(t.rows, t.columns, t.caps.am, t.caps.xenl, t.bce) {
+    writer.SetSize(t.rows, t.columns);
+  }
+  const CellPainter painter;
+  ScreenWriter writer;
+  ModelTerminal model;
+};
+
 TEST(ScreenWriter, ModelTerminalShowsEveryScreen) {
   for (const Terminal& t : kTerminals) {
-    const CellPainter painter(t.depth, t.utf8, VtLines(!t.caps.smacs.empty()));
-    ScreenWriter writer(t.caps, painter);
-    writer.SetSize(t.rows, t.columns);
-    ModelTerminal model(t.rows, t.columns, t.caps.am, t.caps.xenl, t.bce);
+    WriterRig rig(t);
+    const CellPainter& painter = rig.painter;
+    ScreenWriter& writer = rig.writer;
+    ModelTerminal& model = rig.model;
     RandomScreens random(20240611);
     ScreenMemory memory{};
     for (int row = 0; row < kScreenRows; ++row) random.FillRow(memory, row);
@@ -306,10 +319,10 @@ TEST(ScreenWriter, OneLineScrollBytes) {
 // one sent again.
 TEST(ScreenWriter, EachBlockMovesByItsOwnBytes) {
   for (const Terminal& t : kTerminals) {
-    const CellPainter painter(t.depth, t.utf8, VtLines(!t.caps.smacs.empty()));
-    ScreenWriter writer(t.caps, painter);
-    writer.SetSize(t.rows, t.columns);
-    ModelTerminal model(t.rows, t.columns, t.caps.am, t.caps.xenl, t.bce);
+    WriterRig rig(t);
+    const CellPainter& painter = rig.painter;
+    ScreenWriter& writer = rig.writer;
+    ModelTerminal& model = rig.model;
     ScreenMemory memory{};
     int next = 0;
     auto fill = [&](int row) {

@@ -6,9 +6,12 @@
 namespace ph {
 namespace {
 
+// The form is held in the entry, not pointed to: a table of pointers would
+// need one relocation per entry at every start, and the pages it lies on
+// would be copied for them.
 struct Entry {
   char32_t code;
-  const char* form;
+  char form[8];  // NUL-terminated: a longer form does not compile
 };
 
 constexpr Entry kForms[] = {

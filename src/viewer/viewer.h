@@ -13,13 +13,13 @@
 #include "platform/pstring.h"
 #include "toolkit/toolkit.h"
 #include "viewer/book.h"
+#include "viewer/line_window.h"
 
 namespace ph {
 
 class LineFind;
 class TextStart;
 
-constexpr int kWindowSlots = 400;
 constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kEndNotMet = 30000;  // LastLine while the end lies beyond the window
 constexpr int kPageRows = 24;      // the page: rows 1 to 24, ending at CurrentLine
@@ -34,7 +34,7 @@ class Viewer {
       : console_(console), tk_(toolkit), book_(book), printer_(printer) {}
 
   // Line window.
-  std::array<PString<80>, kWindowSlots + 1> ChapterLines{};  // slots 1 to 400
+  LineWindow ChapterLines;
   int CurrentLine = 0;
   int LastLine = 0;
   std::uint8_t MoreBefore = 0;

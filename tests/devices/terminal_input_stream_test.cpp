@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_curses.h"
-
-#include <term.h>
+#include "platform/terminal_terminfo.h"
 
 namespace ph::terminal_input {
 namespace {
@@ -152,7 +150,7 @@ class Description {
   explicit Description(const char* term) {
     null_fd_ = ::open("/dev/null", O_WRONLY);
     int error = 0;
-    ok_ = setupterm(term, null_fd_, &error) == OK;
+    ok_ = setupterm(term, null_fd_, &error) == 0;
   }
   ~Description() {
     if (ok_) del_curterm(cur_term);

@@ -186,7 +186,7 @@ TerminfoTerminal::TerminfoTerminal(const termios& saved_modes, const termios& ou
       has_mouse_(TerminalReportsMouse()) {
   ReadSize();
   writer_.SetSize(rows_, columns_);
-  ::tcsetattr(in_fd_, TCSADRAIN, &our_modes);
+  ::tcsetattr(out_fd_, TCSADRAIN, &our_modes);
   WriteAll(out_fd_, EnterText());
   terminal_signals::ArmReset(out_fd_, saved_modes_, our_modes, CrashResetText());
 }

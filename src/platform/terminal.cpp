@@ -21,7 +21,6 @@
 #include "platform/speaker.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminal_cells.h"
-#include "platform/terminal_curses.h"
 #include "platform/terminal_input_stream.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_signals.h"
@@ -45,8 +44,8 @@ constexpr std::chrono::milliseconds kUnseenFlash{16};
 // The most read from the terminal at a time.
 constexpr std::size_t kReadSize = 4096;
 
-// Motion reports without a button held ("any-motion" tracking); curses only
-// asks for button tracking.
+// Motion reports without a button held ("any-motion" tracking); the
+// description only gives button tracking.
 constexpr std::string_view kAnyMotionOn = "\033[?1003h";
 constexpr std::string_view kAnyMotionOff = "\033[?1003l";
 // At the end: how long the release of a click that ended the program may
@@ -58,7 +57,7 @@ constexpr int kStatusWaitMs = 200;
 constexpr std::string_view kStatusRequest = "\033[5n";
 constexpr std::string_view kStatusOk = "\033[0n";
 constexpr std::string_view kStatusBad = "\033[3n";
-// Every mouse mode curses may have turned on, for the crash path.
+// Every mouse mode that may be on, for the crash path.
 constexpr std::string_view kMouseModesOff = "\033[?1003l\033[?1006l\033[?1002l\033[?1000l";
 
 // A terminal left in non-blocking mode by another program answers EAGAIN
@@ -77,26 +76,36 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-int DiscardOutput(int) { return 0; }
+// Every byte typed reaches the program as it is typed, unechoed: Ctrl-C,
+// Ctrl-\\, Ctrl-Z, Ctrl-S and Ctrl-Q as keys, Enter as CR. The output keeps
+// its processing but for turning LF into CR LF.
+termios RawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
 
 bool LocaleIsUtf8() {
   std::string_view codeset = nl_langinfo(CODESET);
   return codeset == "UTF-8" || codeset == "utf8";
 }
 
-class CursesTerminal final : public TerminalBackend {
+class TerminfoTerminal final : public TerminalBackend {
  public:
-  CursesTerminal(SCREEN* screen, const termios& saved_modes);
-  ~CursesTerminal() override { Close(); }
-  CursesTerminal(const CursesTerminal&) = delete;
-  CursesTerminal& operator=(const CursesTerminal&) = delete;
+  TerminfoTerminal(const termios& saved_modes, const termios& our_modes);
+  ~TerminfoTerminal() override { Close(); }
+  TerminfoTerminal(const TerminfoTerminal&) = delete;
+  TerminfoTerminal& operator=(const TerminfoTerminal&) = delete;
 
   void Pump(Console& console, int timeout_ms) override;
   void Pause(Console& console, int ms) override;
   void ShowNow(const Console& console) override;
   void ToneOn(int hz) override { speaker_.ToneOn(hz); }
   void ToneOff() override { speaker_.ToneOff(); }
-  void Bell() override { beep(); }
+  void Bell() override { WriteAll(out_fd_, bell_); }
   bool BreakRequested() override {
     if (show_due_) ShowIfDue();
     return terminal_signals::BreakRequested() || input_lost_;
@@ -107,8 +116,9 @@ class CursesTerminal final : public TerminalBackend {
   void Close() override;
 
  private:
-  void SetUpInput();
-  void ResumeInput();
+  std::string EnterText() const;
+  std::string MouseText(bool on) const;
+  std::string LeaveText() const;
   std::string CrashResetText() const;
 
   // Output.
@@ -116,10 +126,9 @@ class CursesTerminal final : public TerminalBackend {
   void DrawTooSmallNotice();
   void ShowIfDue();
   static std::optional<ScreenPlace> CursorPlace(const Console& console);
-  void ShowCursor(bool visible);
-  void TellCurses();
-  void ParkCursorForCurses();
+  void ShowCursor(bool visible, std::string& out);
   void HandleSignals();
+  void ReadSize();
   void Resize();
 
   // Input.
@@ -136,21 +145,22 @@ class CursesTerminal final : public TerminalBackend {
   void AwaitRelease();
   void DiscardPendingInput();
 
-  SCREEN* screen_;
   termios saved_modes_;
   int out_fd_;
   int in_fd_;
   CellPainter painter_;
   ScreenWriter writer_;
+  std::string bell_;
   std::string output_;  // the bytes of one refresh, sent in one write
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
   bool has_mouse_ = false;
   bool closed_ = false;
   std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
   bool too_small_ = false;
   bool redraw_all_ = true;
-  int cursor_visible_ = -1;  // as last told to curses; -1 not yet
+  int cursor_visible_ = -1;  // as last written; -1 not yet
   std::optional<ScreenPlace> cursor_place_;  // where the visible cursor was last put
-  bool curses_told_ = false;  // of the rendition the writer may leave
   std::uint64_t shown_generation_ = 0;
   Clock::time_point input_checked_{};  // when the terminal's input was last read
   // A screen asked for outside a wait, shown at the first look for a break
@@ -162,60 +172,62 @@ class CursesTerminal final : public TerminalBackend {
   Speaker speaker_;
 };
 
-CursesTerminal::CursesTerminal(SCREEN* screen, const termios& saved_modes)
-    : screen_(screen),
-      saved_modes_(saved_modes),
+// The mouse is read from the terminal's reports, which a terminal whose
+// description has a mouse key, or any xterm, sends.
+bool TerminalReportsMouse() { return !CapabilityText("kmous").empty() || TerminalNamed("xterm"); }
+
+TerminfoTerminal::TerminfoTerminal(const termios& saved_modes, const termios& our_modes)
+    : saved_modes_(saved_modes),
       out_fd_(STDOUT_FILENO),
       in_fd_(STDIN_FILENO),
       painter_(DetectColourDepth(), LocaleIsUtf8(), LineSetOfTerminal()),
-      writer_(CapabilitiesOfTerminal(), painter_) {
-  // Curses itself draws only the too-small notice, and blanks the last row
-  // on the way out, in plain grey on black.
-  typeahead(-1);  // its few refreshes are never broken up to look for input
-  SetUpInput();
-  // Curses' first refresh sends the set-up it has gathered. The screen
-  // writer's bytes come after it; curses refreshes again only for the
-  // notice and a resize, as its standard screen is not touched otherwise.
-  // Its colours are started after it: a first refresh in colour painted
-  // every blank cell, a row per write, just before the writer cleared the
-  // screen again.
-  wrefresh(stdscr);
-  if (has_colors()) start_color();
-  if (painter_.Depth() != ColourDepth::kNone) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
-  writer_.SetSize(LINES, COLS);
-  terminal_signals::ArmCrash(out_fd_, saved_modes_, CrashResetText());
+      writer_(CapabilitiesOfTerminal(), painter_),
+      bell_(CapabilityText("bel").empty() ? CapabilityText("flash") : CapabilityText("bel")),
+      has_mouse_(TerminalReportsMouse()) {
+  ReadSize();
+  writer_.SetSize(rows_, columns_);
+  ::tcsetattr(out_fd_, TCSADRAIN, &our_modes);
+  WriteAll(out_fd_, EnterText());
+  terminal_signals::ArmReset(out_fd_, saved_modes_, our_modes, CrashResetText());
 }
 
-// The terminal's bytes are read and decoded here; curses only sets the
-// modes up (raw input, the keypad's transmit mode, mouse tracking) and
-// turns them off at a stop and at the end.
-void CursesTerminal::SetUpInput() {
-  raw();  // Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  // The mouse is read from the terminal's reports only. On the Linux
-  // console curses would take it from gpm instead, whose events never come
-  // as input; an empty list of gpm terminals keeps it to the reports.
-  ::setenv("NCURSES_GPM_TERMS", "", 1);
-  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-  has_mouse_ = has_mouse();
-  // After curses' own tracking mode, which it has written out: button
-  // tracking turned on later would turn any-motion tracking off again.
-  if (has_mouse_) WriteAll(out_fd_, kAnyMotionOn);
+// What the program needs of the terminal, sent at the start and again after
+// a stop: the line-drawing set ready, the alternate screen, the whole
+// screen to scroll, no insert mode, wrapping at the margin, the keypad's
+// transmit mode and mouse reports. The screen writer clears the screen.
+std::string TerminfoTerminal::EnterText() const {
+  std::string text = CapabilityText("enacs") + CapabilityText("smcup");
+  const std::string csr = CapabilityText("csr");
+  if (!csr.empty()) text += FilledIn(csr, 0, rows_ - 1);
+  text += CapabilityText("rmir");
+  if (CapabilityFlag("am")) text += CapabilityText("smam");
+  text += CapabilityText("smkx");
+  if (has_mouse_) text += MouseText(true);
+  return text;
 }
 
-// The input modes again after a stop. Curses' stop handler turned the
-// keypad mode off and does not turn it on again by itself.
-void CursesTerminal::ResumeInput() {
-  keypad(stdscr, TRUE);
-  if (!has_mouse_) return;
-  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-  WriteAll(out_fd_, kAnyMotionOn);
+// Button tracking as the description asks for it (with its encoding), then
+// motion without a button held ("any-motion" tracking), which turning on
+// button tracking after it would turn off again.
+std::string TerminfoTerminal::MouseText(bool on) const {
+  std::string buttons = CapabilityWith("XM", on ? 1 : 0);
+  if (buttons.empty()) buttons = on ? "\033[?1000h" : "\033[?1000l";
+  return on ? buttons + std::string(kAnyMotionOn) : std::string(kAnyMotionOff) + buttons;
 }
 
-std::string CursesTerminal::CrashResetText() const {
+// The terminal as it was: plain rendition, the last row blanked with the
+// cursor at its start (where a terminal without an alternate screen has the
+// shell go on), the cursor shown, the keypad's normal mode, the normal
+// screen.
+std::string TerminfoTerminal::LeaveText() const {
+  std::string text = CapabilityText("rmacs") + CapabilityText("sgr0");
+  const std::string cup = CapabilityText("cup");
+  text += FilledIn(cup, rows_ - 1, 0) + CapabilityText("el");
+  for (const char* name : {"cnorm", "rmkx", "rmcup"}) text += CapabilityText(name);
+  return text;
+}
+
+std::string TerminfoTerminal::CrashResetText() const {
   std::string text;
   if (has_mouse_) text += kMouseModesOff;
   for (const char* name : {"rmkx", "rmacs", "sgr0", "cnorm", "rmcup"}) text += CapabilityText(name);
@@ -226,24 +238,20 @@ std::string CursesTerminal::CrashResetText() const {
 // terminal next (the shell would run it): the release of a click that ended
 // the program is taken first, then tracking is turned off and what is still
 // on its way is read and dropped.
-void CursesTerminal::Close() {
+void TerminfoTerminal::Close() {
   if (closed_) return;
   closed_ = true;
   speaker_.ToneOff();
   if (!input_lost_) AwaitRelease();
-  if (has_mouse_) {
-    WriteAll(out_fd_, kAnyMotionOff);
-    mousemask(0, nullptr);
-  }
+  if (has_mouse_) WriteAll(out_fd_, MouseText(false));
   if (!input_lost_) DiscardPendingInput();
-  ParkCursorForCurses();
-  curs_set(1);
-  endwin();
-  delscreen(screen_);
+  WriteAll(out_fd_, LeaveText());
+  ::tcsetattr(out_fd_, TCSADRAIN, &saved_modes_);
   terminal_signals::Disarm();
+  FreeTerminalDescription();
 }
 
-void CursesTerminal::AwaitRelease() {
+void TerminfoTerminal::AwaitRelease() {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReleaseWaitMs);
   while (stream_.ButtonHeld() && !BreakRequested()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -255,7 +263,7 @@ void CursesTerminal::AwaitRelease() {
 // Asks the terminal for its status and drops everything it sends before the
 // answer: reports it sent before tracking went off are then all in. A
 // terminal that does not answer in time still has its input dropped.
-void CursesTerminal::DiscardPendingInput() {
+void TerminfoTerminal::DiscardPendingInput() {
   WriteAll(out_fd_, kStatusRequest);
   DropInput();
   std::string received;
@@ -277,7 +285,7 @@ void CursesTerminal::DiscardPendingInput() {
 
 // Writes to the terminal only when the cells or the cursor changed since the
 // last refresh, all of a refresh in one write.
-void CursesTerminal::Present(const Console& console) {
+void TerminfoTerminal::Present(const Console& console) {
   show_due_.reset();
   if (too_small_) {
     if (redraw_all_) DrawTooSmallNotice();
@@ -287,14 +295,16 @@ void CursesTerminal::Present(const Console& console) {
   const bool repaint = redraw_all_;
   if (redraw_all_) {
     writer_.Forget();
-    curses_told_ = false;
     redraw_all_ = false;
   }
   const bool cells_changed = repaint || console.Generation() != shown_generation_;
   const std::optional<ScreenPlace> place = CursorPlace(console);
-  ShowCursor(place.has_value());
-  if (!cells_changed && place == cursor_place_) return;
   output_.clear();
+  ShowCursor(place.has_value(), output_);
+  if (!cells_changed && place == cursor_place_) {
+    WriteAll(out_fd_, output_);
+    return;
+  }
   if (cells_changed) {
     writer_.Update(console.Memory(), output_);
     shown_generation_ = console.Generation();
@@ -303,92 +313,76 @@ void CursesTerminal::Present(const Console& console) {
   if (place) writer_.PlaceCursor(*place, output_);
   cursor_place_ = place;
   WriteAll(out_fd_, output_);
-  TellCurses();
-}
-
-// Curses puts the terminal back to normal when the program is suspended
-// (it handles SIGTSTP) and at the end, from what it believes the rendition
-// is. It is told, without a byte sent, that the rendition may be anything,
-// so that it resets it.
-void CursesTerminal::TellCurses() {
-  if (curses_told_) return;
-  vid_puts(A_BOLD | A_ALTCHARSET, 0, nullptr, DiscardOutput);
-  curses_told_ = true;
-}
-
-// At the end curses blanks the last row, moving there from where it last
-// put the cursor itself: the top left corner, as its own refreshes always
-// leave it. The cursor is put there first.
-void CursesTerminal::ParkCursorForCurses() {
-  if (too_small_ || !writer_.Cursor() || *writer_.Cursor() == ScreenPlace{}) return;
-  output_.clear();
-  writer_.PlaceCursor(ScreenPlace{}, output_);
-  WriteAll(out_fd_, output_);
 }
 
 // The screen is shown once the work that follows has lasted about a frame:
 // long work (a large file read to its end) is looked in on for a break
 // often, and shows it then.
-void CursesTerminal::ShowNow(const Console& console) {
+void TerminfoTerminal::ShowNow(const Console& console) {
   if (!show_due_) show_due_ = Clock::now() + kUnseenFlash;
   show_console_ = &console;
 }
 
-void CursesTerminal::ShowIfDue() {
+void TerminfoTerminal::ShowIfDue() {
   if (Clock::now() >= *show_due_) Present(*show_console_);
 }
 
-void CursesTerminal::DrawTooSmallNotice() {
-  std::string notice = "PageHaven needs an 80 x 25 terminal; this one is " + std::to_string(COLS) + " x " +
-                       std::to_string(LINES) + ".";
-  werase(stdscr);
-  clearok(curscr, TRUE);  // the writer's cells are there, which curses does not know of
-  wattrset(stdscr, A_NORMAL);
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
-  wmove(stdscr, 0, 0);
-  ShowCursor(false);
-  wrefresh(stdscr);
+// The notice alone on a cleared screen, in the terminal's plain rendition,
+// with the cursor hidden at the top left.
+void TerminfoTerminal::DrawTooSmallNotice() {
+  std::string notice = "PageHaven needs an 80 x 25 terminal; this one is " + std::to_string(columns_) + " x " +
+                       std::to_string(rows_) + ".";
+  notice.resize(std::min<std::size_t>(notice.size(), static_cast<std::size_t>(columns_)));
+  output_.clear();
+  ShowCursor(false, output_);
+  output_ += CapabilityText("rmacs") + CapabilityText("sgr0") + CapabilityText("clear") + notice;
+  output_ += FilledIn(CapabilityText("cup"), 0, 0);
+  WriteAll(out_fd_, output_);
   cursor_place_.reset();
 }
 
 // Where the console's cursor is shown; none when it is parked off the screen.
-std::optional<ScreenPlace> CursesTerminal::CursorPlace(const Console& console) {
+std::optional<ScreenPlace> TerminfoTerminal::CursorPlace(const Console& console) {
   if (!console.CursorVisible()) return std::nullopt;
   return ScreenPlace{console.CursorScreenRow() - 1, std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1};
 }
 
-void CursesTerminal::ShowCursor(bool visible) {
+void TerminfoTerminal::ShowCursor(bool visible, std::string& out) {
   if (cursor_visible_ == static_cast<int>(visible)) return;
-  curs_set(visible ? 1 : 0);
+  out += CapabilityText(visible ? "cnorm" : "civis");
   cursor_visible_ = visible;
 }
 
-void CursesTerminal::HandleSignals() {
+void TerminfoTerminal::HandleSignals() {
   if (terminal_signals::TakeResume()) {
     // Back from a stop: the terminal may have been used by others meanwhile.
-    ResumeInput();
+    WriteAll(out_fd_, EnterText());
     cursor_visible_ = -1;
-    clearok(curscr, TRUE);
     redraw_all_ = true;
   }
   if (terminal_signals::TakeResize()) Resize();
 }
 
-// Curses refreshes its resized screen now (the notice, or a blank one), not
-// at its next look at the input, where it would wipe the writer's repaint.
-void CursesTerminal::Resize() {
+// The terminal's size as it says; its description's where it cannot say.
+void TerminfoTerminal::ReadSize() {
   winsize size{};
-  if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
-  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  if (!too_small_) wrefresh(stdscr);
-  writer_.SetSize(LINES, COLS);
+  if (::ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else if (CapabilityNumber("lines") > 0 && CapabilityNumber("cols") > 0) {
+    rows_ = CapabilityNumber("lines");
+    columns_ = CapabilityNumber("cols");
+  }
+  too_small_ = rows_ < kScreenRows || columns_ < kScreenColumns;
+}
+
+void TerminfoTerminal::Resize() {
+  ReadSize();
+  writer_.SetSize(rows_, columns_);
   redraw_all_ = true;
 }
 
-void CursesTerminal::Pause(Console& console, int ms) {
+void TerminfoTerminal::Pause(Console& console, int ms) {
   HandleSignals();
   Present(console);
   speaker_.Pause(ms);
@@ -396,7 +390,7 @@ void CursesTerminal::Pause(Console& console, int ms) {
 
 // ---- Input ----------------------------------------------------------------
 
-void CursesTerminal::Pump(Console& console, int timeout_ms) {
+void TerminfoTerminal::Pump(Console& console, int timeout_ms) {
   HandleSignals();
   Present(console);
   if (timeout_ms == 0) {
@@ -428,7 +422,7 @@ void CursesTerminal::Pump(Console& console, int timeout_ms) {
 // what it has sent and hands the keys and mouse reports to `console` (none:
 // they are dropped); true if anything came. A sequence that has begun is
 // completed first, so that none is left half-read.
-bool CursesTerminal::TakeInput(Console* console, int timeout_ms) {
+bool TerminfoTerminal::TakeInput(Console* console, int timeout_ms) {
   const bool arrived = WaitForTerminal(timeout_ms) == Woken::kInput && ReadTerminal();
   if (arrived) {
     while (Decode(console, true))
@@ -440,7 +434,7 @@ bool CursesTerminal::TakeInput(Console* console, int timeout_ms) {
 
 // Reads the next bytes of a begun sequence if they come within the escape
 // delay; false when they do not (the sequence is then decided on).
-bool CursesTerminal::AwaitRestOfSequence() {
+bool TerminfoTerminal::AwaitRestOfSequence() {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kEscapeDelayMs);
   while (!BreakRequested()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -453,7 +447,7 @@ bool CursesTerminal::AwaitRestOfSequence() {
 }
 
 // One read of what the terminal has sent, which is known to be there.
-bool CursesTerminal::ReadTerminal() {
+bool TerminfoTerminal::ReadTerminal() {
   std::array<char, kReadSize> bytes;
   ssize_t n = ::read(in_fd_, bytes.data(), bytes.size());
   if (n > 0) {
@@ -473,7 +467,7 @@ bool CursesTerminal::ReadTerminal() {
 
 // Passes the events decoded so far on; true while an unfinished sequence
 // at the end waits for more.
-bool CursesTerminal::Decode(Console* console, bool more_may_come) {
+bool TerminfoTerminal::Decode(Console* console, bool more_may_come) {
   terminal_input::Event event;
   for (;;) {
     switch (stream_.Next(more_may_come, event)) {
@@ -486,7 +480,7 @@ bool CursesTerminal::Decode(Console* console, bool more_may_come) {
   }
 }
 
-void CursesTerminal::Deliver(Console& console, const terminal_input::Event& event) {
+void TerminfoTerminal::Deliver(Console& console, const terminal_input::Event& event) {
   if (event.kind == terminal_input::Event::Kind::kKey) {
     console.QueueKey(event.key);
   } else {
@@ -494,7 +488,7 @@ void CursesTerminal::Deliver(Console& console, const terminal_input::Event& even
   }
 }
 
-void CursesTerminal::DeliverMouse(Console& console, const terminal_input::MouseReport& report) {
+void TerminfoTerminal::DeliverMouse(Console& console, const terminal_input::MouseReport& report) {
   using namespace terminal_input;
   MouseDriver& mouse = console.Mouse();
   if (report.changes & kMoved) mouse.ReportPosition(report.column, report.row);
@@ -509,7 +503,7 @@ void CursesTerminal::DeliverMouse(Console& console, const terminal_input::MouseR
 // Sleeps until the terminal has input, a wake-up signal comes or the time
 // is up (-1: no limit). A signal that comes before the sleep has already
 // made the wake-up descriptor readable, so it still ends the sleep.
-CursesTerminal::Woken CursesTerminal::WaitForTerminal(int timeout_ms) {
+TerminfoTerminal::Woken TerminfoTerminal::WaitForTerminal(int timeout_ms) {
   std::array<pollfd, 2> waited{{{in_fd_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}}};
   int ready = ::poll(waited.data(), waited.size(), timeout_ms);
   if (ready == 0) return Woken::kTimeout;
@@ -525,7 +519,7 @@ CursesTerminal::Woken CursesTerminal::WaitForTerminal(int timeout_ms) {
 }
 
 // What the terminal has sent and the program has not taken goes.
-void CursesTerminal::DropInput() {
+void TerminfoTerminal::DropInput() {
   stream_.Clear();
   ::tcflush(in_fd_, TCIFLUSH);
 }
@@ -552,20 +546,18 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string& error) {
   ::tcgetattr(STDOUT_FILENO, &saved_modes);
 
   terminal_signals::ArmBreakAndResize();
-  SCREEN* screen = newterm(term, stdout, stdin);
-  if (screen == nullptr) {
+  if (!LoadTerminalDescription(term, STDOUT_FILENO)) {
     terminal_signals::Disarm();
     error = std::string("unknown terminal type \"") + term + "\"";
     return nullptr;
   }
   if (CapabilityText("cup").empty()) {
-    endwin();
-    delscreen(screen);
+    FreeTerminalDescription();
     terminal_signals::Disarm();
     error = std::string("terminal type \"") + term + "\" cannot position the cursor";
     return nullptr;
   }
-  return std::make_unique<CursesTerminal>(screen, saved_modes);
+  return std::make_unique<TerminfoTerminal>(saved_modes, RawModes(saved_modes));
 }
 
 }  // namespace ph

@@ -1,4 +1,4 @@
-// The console backend on a real terminal, through ncursesw.
+// The console backend on a real terminal, described by its terminfo entry.
 #pragma once
 
 #include <memory>

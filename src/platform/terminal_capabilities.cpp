@@ -2,13 +2,47 @@
 
 #include <cstring>
 
-#include "platform/terminal_curses.h"
+#include "platform/terminal_terminfo.h"
 
 namespace ph {
+namespace {
+
+const char* StringOf(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+}  // namespace
+
+bool LoadTerminalDescription(const char* term, int fd) {
+  int error = 0;
+  return setupterm(term, fd, &error) == 0;  // OK
+}
+
+void FreeTerminalDescription() {
+  if (cur_term != nullptr) del_curterm(cur_term);
+}
+
+std::string FilledIn(const std::string& format, int first, int second) {
+  if (format.empty()) return {};
+  const char* text = tiparm(format.c_str(), first, second);
+  return text == nullptr ? std::string() : std::string(text);
+}
+
+std::string CapabilityWith(const char* name, int parameter) { return FilledIn(CapabilityText(name), parameter); }
+
+int CapabilityNumber(const char* name) { return tigetnum(name); }
+
+bool CapabilityFlag(const char* name) { return tigetflag(name) > 0; }
+
+bool TerminalNamed(const char* part) {
+  const char* names = cur_term == nullptr ? nullptr : reinterpret_cast<const TERMTYPE*>(cur_term)->term_names;
+  return names != nullptr && std::strstr(names, part) != nullptr;
+}
 
 std::string CapabilityText(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  const char* value = StringOf(name);
+  if (value == nullptr) return {};
   std::string text;
   for (const char* p = value; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
@@ -59,10 +93,10 @@ TerminalCapabilities CapabilitiesOfTerminal() {
     caps.setaf.clear();
     caps.setab.clear();
   }
-  caps.am = tigetflag("am") > 0;
-  caps.xenl = tigetflag("xenl") > 0;
-  caps.msgr = tigetflag("msgr") > 0;
-  caps.bce = tigetflag("bce") > 0;
+  caps.am = CapabilityFlag("am");
+  caps.xenl = CapabilityFlag("xenl");
+  caps.msgr = CapabilityFlag("msgr");
+  caps.bce = CapabilityFlag("bce");
   return caps;
 }
 

@@ -23,11 +23,26 @@ struct TerminalCapabilities {
   bool bce = false;   // erasing fills with the current background colour
 };
 
-// From the terminal description curses has loaded.
+// Loads the terminfo description of `term` for the terminal on `fd`, which
+// the functions below then read; false when there is none.
+bool LoadTerminalDescription(const char* term, int fd);
+void FreeTerminalDescription();
+
+// From the loaded description.
 TerminalCapabilities CapabilitiesOfTerminal();
 
 // A terminfo string without its padding marks ("$<5>"), which only tputs
 // understands; empty when the terminal lacks it.
 std::string CapabilityText(const char* name);
+// A parametrised string (with its % codes) with its parameters filled in.
+std::string FilledIn(const std::string& format, int first, int second = 0);
+// The named string with its one parameter filled in; empty when it is lacking.
+std::string CapabilityWith(const char* name, int parameter);
+// A number capability; -1 when the terminal lacks it.
+int CapabilityNumber(const char* name);
+bool CapabilityFlag(const char* name);
+// Whether any of the description's names (xterm-256color|xterm with 256
+// colors) contains `part`.
+bool TerminalNamed(const char* part);
 
 }  // namespace ph

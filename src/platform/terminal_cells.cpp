@@ -7,7 +7,6 @@
 #include "platform/cell_attribute.h"
 #include "platform/cp437.h"
 #include "platform/terminal_capabilities.h"
-#include "platform/terminal_curses.h"
 
 namespace ph {
 namespace {
@@ -69,24 +68,38 @@ Glyph Utf8Glyph(char32_t code) {
   return glyph;
 }
 
+// The ASCII stand-in of each line letter, used where the terminal's
+// description draws no such line.
+constexpr std::pair<char, char> kAsciiLines[] = {
+    {'l', '+'}, {'m', '+'}, {'k', '+'}, {'j', '+'}, {'t', '+'}, {'u', '+'}, {'v', '+'}, {'w', '+'},
+    {'q', '-'}, {'x', '|'}, {'n', '+'}, {'o', '~'}, {'s', '_'}, {'`', '+'}, {'a', ':'}, {'f', '\''},
+    {'g', '#'}, {'~', 'o'}, {',', '<'}, {'+', '>'}, {'.', 'v'}, {'-', '^'}, {'h', '#'}, {'i', '#'},
+    {'0', '#'}, {'p', '-'}, {'r', '-'}, {'y', '<'}, {'z', '>'}, {'{', '*'}, {'|', '!'}, {'}', 'f'},
+};
+
 }  // namespace
 
 ColourDepth DetectColourDepth() {
   const bool settable = (!CapabilityText("setaf").empty() && !CapabilityText("setab").empty()) ||
                         (!CapabilityText("setf").empty() && !CapabilityText("setb").empty());
-  const int colours = tigetnum("colors");
-  const int pairs = tigetnum("pairs");
+  const int colours = CapabilityNumber("colors");
+  const int pairs = CapabilityNumber("pairs");
   if (!settable || colours < 8) return ColourDepth::kNone;
   if (colours >= 16 && pairs >= 128) return ColourDepth::kSixteen;
   if (pairs >= 64) return ColourDepth::kEight;
   return ColourDepth::kNone;
 }
 
+// The terminal's line-drawing pairs (acsc: each line's letter, then the
+// character that draws it in the alternate set) over the ASCII stand-ins
+// for the lines it cannot draw, as curses has them.
 LineSet LineSetOfTerminal() {
   LineSet lines{};
-  for (int letter = 0; letter < 128; ++letter) {
-    chtype drawn = NCURSES_ACS(letter);
-    lines[static_cast<std::size_t>(letter)] = {static_cast<char>(drawn & A_CHARTEXT), (drawn & A_ALTCHARSET) != 0};
+  for (const auto& [letter, stand_in] : kAsciiLines) lines[static_cast<std::uint8_t>(letter)] = {stand_in, false};
+  const std::string pairs = CapabilityText("acsc");
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const auto letter = static_cast<std::uint8_t>(pairs[i]);
+    if (letter < lines.size() && pairs[i + 1] != '\0') lines[letter] = {pairs[i + 1], true};
   }
   return lines;
 }
@@ -127,8 +140,8 @@ Glyph CellPainter::MakeGlyph(std::uint8_t character, bool utf8, const LineSet& l
   Glyph glyph;
   glyph.size = 1;
   glyph.bytes[0] = fallback.ascii;
-  if (fallback.line != 0) {
-    const LineGlyph& line = lines[static_cast<std::size_t>(fallback.line)];
+  const LineGlyph& line = lines[static_cast<std::size_t>(fallback.line)];
+  if (fallback.line != 0 && line.byte != 0) {
     glyph.bytes[0] = line.byte;
     glyph.alternate = line.alternate;
   }

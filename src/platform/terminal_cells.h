@@ -42,8 +42,8 @@ struct LineGlyph {
 };
 using LineSet = std::array<LineGlyph, 128>;
 
-// The line set curses worked out from the terminal's description, with its
-// ASCII stand-ins for the lines the terminal cannot draw.
+// The line set of the terminal's description (acsc), with ASCII stand-ins
+// for the lines the terminal cannot draw.
 LineSet LineSetOfTerminal();
 
 class CellPainter {

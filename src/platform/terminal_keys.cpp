@@ -1,13 +1,11 @@
 #include "platform/terminal_keys.h"
 
-#include "platform/terminal_curses.h"
-
-#include <term.h>
-
 #include <array>
 #include <string_view>
 
 #include "platform/cp437.h"
+
+#include "platform/terminal_terminfo.h"
 
 namespace ph::terminal_keys {
 namespace {

@@ -21,11 +21,12 @@ constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, S
 volatile sig_atomic_t break_requested = 0;
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t resume_pending = 0;
-volatile sig_atomic_t crash_armed = 0;
-int crash_fd = -1;
-termios crash_termios{};
-std::array<char, 512> crash_reset{};
-std::size_t crash_reset_length = 0;
+volatile sig_atomic_t reset_armed = 0;
+int reset_fd = -1;
+termios saved_termios{};
+termios our_termios{};
+std::array<char, 512> reset_text{};
+std::size_t reset_length = 0;
 int wake_read_fd = -1;
 int wake_write_fd = -1;
 
@@ -33,7 +34,7 @@ struct SavedAction {
   int signal_number = 0;
   struct sigaction action {};
 };
-std::array<SavedAction, kBreakSignals.size() + kCrashSignals.size() + 2> saved_actions{};
+std::array<SavedAction, kBreakSignals.size() + kCrashSignals.size() + 3> saved_actions{};
 std::size_t saved_count = 0;
 
 // Async-signal-safe: one write to a pipe that never blocks (a full pipe
@@ -60,15 +61,41 @@ void OnResume(int) {
 }
 
 // Async-signal-safe only: write, tcsetattr, signal, raise.
-void OnCrash(int signal_number) {
-  if (crash_armed) {
-    if (::write(crash_fd, crash_reset.data(), crash_reset_length) < 0) {
-      // Nothing more can be done for the screen; the modes still matter.
-    }
-    ::tcsetattr(crash_fd, TCSANOW, &crash_termios);
+void ResetTerminal() {
+  if (!reset_armed) return;
+  if (::write(reset_fd, reset_text.data(), reset_length) < 0) {
+    // Nothing more can be done for the screen; the modes still matter.
   }
+  ::tcsetattr(reset_fd, TCSANOW, &saved_termios);
+}
+
+void OnCrash(int signal_number) {
+  ResetTerminal();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+}
+
+// The stop takes place inside the handler: the default action stops the
+// process once the signal is let through, and the handler goes on when
+// the process is continued.
+void OnStop(int) {
+  const int saved_errno = errno;
+  ResetTerminal();
+  struct sigaction stop {}, ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &ours);
+  sigset_t stop_only;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &stop_only, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  if (reset_armed) ::tcsetattr(reset_fd, TCSADRAIN, &our_termios);
+  resume_pending = 1;
+  Wake();
+  errno = saved_errno;
 }
 
 void Catch(int signal_number, void (*handler)(int), int flags) {
@@ -101,19 +128,23 @@ void ArmBreakAndResize() {
   Catch(SIGCONT, OnResume, SA_RESTART);
 }
 
-void ArmCrash(int tty_fd, const termios& saved, std::string_view reset) {
-  crash_fd = tty_fd;
-  crash_termios = saved;
-  crash_reset_length = std::min(reset.size(), crash_reset.size());
-  std::memcpy(crash_reset.data(), reset.data(), crash_reset_length);
+void ArmReset(int tty_fd, const termios& saved, const termios& ours, std::string_view reset) {
+  reset_fd = tty_fd;
+  saved_termios = saved;
+  our_termios = ours;
+  reset_length = std::min(reset.size(), reset_text.size());
+  std::memcpy(reset_text.data(), reset.data(), reset_length);
   // The default action is back in place when the handler runs, and the
   // signal is not held, so raising it again ends the process at once.
   for (int s : kCrashSignals) Catch(s, OnCrash, SA_RESETHAND | SA_NODEFER);
-  crash_armed = 1;
+  // A stop signal that is ignored (a shell without job control) stays so.
+  struct sigaction stop {};
+  if (::sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) Catch(SIGTSTP, OnStop, SA_RESTART);
+  reset_armed = 1;
 }
 
 void Disarm() {
-  crash_armed = 0;
+  reset_armed = 0;
   while (saved_count > 0) {
     const SavedAction& saved = saved_actions[--saved_count];
     ::sigaction(saved.signal_number, &saved.action, nullptr);

@@ -1,7 +1,8 @@
 // Signals while the terminal is ours. A terminal has no Ctrl-Break key, so
 // an interrupt, termination, hang-up or quit signal is the program's
 // Ctrl-Break; window-size changes and resumes are noted for the screen; a
-// crash puts the terminal's modes back before the process dies.
+// crash puts the terminal's modes back before the process dies, and a stop
+// signal before the process stops.
 #pragma once
 
 #include <termios.h>
@@ -11,11 +12,12 @@
 namespace ph::terminal_signals {
 
 // Catches the Ctrl-Break signals and the window-size and resume signals.
-// Done before curses starts, so that curses leaves these signals to us.
 void ArmBreakAndResize();
-// From now on a crash writes `reset` to `tty_fd` and restores `saved` there
-// before the signal takes its default course. `reset` is copied.
-void ArmCrash(int tty_fd, const termios& saved, std::string_view reset);
+// From now on a crash or a stop signal writes `reset` to `tty_fd` and
+// restores `saved` there before the signal takes its default course; back
+// from a stop, the terminal gets `ours` again and a resume is noted.
+// `reset` is copied.
+void ArmReset(int tty_fd, const termios& saved, const termios& ours, std::string_view reset);
 // Puts back the handlers that were there before; safe to call twice.
 void Disarm();
 

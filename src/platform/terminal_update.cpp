@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/terminal_curses.h"
+#include "platform/terminal_capabilities.h"
 
 namespace ph {
 namespace {
@@ -482,10 +482,7 @@ void ScreenWriter::SetCharset(bool alternate, std::string& out) {
 
 const std::string& ScreenWriter::Parametrised(const std::string& format, int first, int second) const {
   auto [entry, made] = parametrised_.try_emplace({&format, first, second});
-  if (made && !format.empty()) {
-    const char* text = tiparm(format.c_str(), first, second);
-    if (text != nullptr) entry->second = text;
-  }
+  if (made) entry->second = FilledIn(format, first, second);
   return entry->second;
 }
 

@@ -5,16 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <string>
 #include <vector>
 
-#include "platform/terminal_curses.h"
-
-#include <term.h>
+#include "described_terminal.h"
 
 namespace ph::terminal_input {
 namespace {
@@ -146,27 +141,6 @@ TEST(InputStream, TellsWhetherAButtonIsHeld) {
   }
 }
 
-// The key strings of installed terminal descriptions.
-class Description {
- public:
-  explicit Description(const char* term) {
-    null_fd_ = ::open("/dev/null", O_WRONLY);
-    int error = 0;
-    ok_ = setupterm(term, null_fd_, &error) == OK;
-  }
-  ~Description() {
-    if (ok_) del_curterm(cur_term);
-    ::close(null_fd_);
-  }
-  Description(const Description&) = delete;
-  Description& operator=(const Description&) = delete;
-  bool Ok() const { return ok_; }
-
- private:
-  int null_fd_ = -1;
-  bool ok_ = false;
-};
-
 struct NamedKeyCase {
   const char* term;
   std::vector<std::string> reads;
@@ -186,7 +160,7 @@ TEST(InputStream, ReadsTheKeyStringsOfTheTerminalsDescription) {
       {"cons25", {"\033[M\033[Nx", "\033[", "M"}, {"S59", "S60", "C120", "wait", "S59"}},
   };
   for (const NamedKeyCase& c : cases) {
-    Description description(c.term);
+    DescribedTerminal description(c.term);
     ASSERT_TRUE(description.Ok()) << c.term;
     InputStream stream(terminal_keys::DescribedKeys(), false);
     EXPECT_EQ(Decode(stream, c.reads), c.events) << c.term;
@@ -198,7 +172,7 @@ TEST(InputStream, ReadsTheKeyStringsOfTheTerminalsDescription) {
 TEST(InputStream, EveryDescribedPcKeyReadsAsItsKey) {
   for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100", "vt220",
                            "vt52", "cons25", "ansi", "sun", "Eterm"}) {
-    Description description(term);
+    DescribedTerminal description(term);
     ASSERT_TRUE(description.Ok()) << term;
     const std::vector<terminal_keys::DescribedKey> described = terminal_keys::DescribedKeys();
     EXPECT_FALSE(described.empty()) << term;

@@ -26,7 +26,7 @@ description=$(field Description)
 depends=$(field Depends)
 mapfile -t depended < <(sed 's/, /\n/g' <<<"$depends" | cut -d' ' -f1)
 # ALSA and libarchive are loaded when first needed, so they are named by hand.
-for library in libc6 libncursesw6 libasound2 libarchive13; do
+for library in libc6 libtinfo6 libasound2 libarchive13; do
   printf '%s\n' "${depended[@]}" | grep -qxF "$library" || ph_fail "Depends lacks $library: $depends"
 done
 # libcups is loaded at the first print, so dpkg-shlibdeps cannot see it.

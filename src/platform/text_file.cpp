@@ -23,6 +23,30 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// How many names in `dir` equal `base` but for case (0 when it cannot be
+// read); `match` is the last of them. The entries are read into a buffer on
+// the stack: opendir's 32 KB buffer grew the heap and closedir shrank it
+// again, two more system calls and a page fault at every start.
+int CaseMatches(const std::string& dir, const std::string& base, std::string& match) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return 0;
+  int matches = 0;
+  alignas(dirent64) char entries[8192];
+  ssize_t size;
+  while ((size = ::getdents64(fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      if (::strcasecmp(entry->d_name, base.c_str()) == 0) {
+        match = entry->d_name;
+        ++matches;
+      }
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+  return matches;
+}
+
 }  // namespace
 
 std::string ResolveFileName(std::string_view name) {
@@ -34,18 +58,8 @@ std::string ResolveFileName(std::string_view name) {
   if (base.empty()) return given;
   if (slash == 0) dir = "/";
 
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return given;
   std::string match;
-  int matches = 0;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, base.c_str()) == 0) {
-      match = e->d_name;
-      ++matches;
-    }
-  }
-  ::closedir(d);
-  if (matches != 1) return given;
+  if (CaseMatches(dir, base, match) != 1) return given;
   return slash == std::string::npos ? match : given.substr(0, slash + 1) + match;
 }
 

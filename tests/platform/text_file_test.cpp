@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +202,23 @@ TEST(ResolveFileName, FallsBackToTheSingleCaseInsensitiveMatch) {
   EXPECT_EQ(ResolveFileName("none.txt"), "none.txt");
   TextFile f;
   EXPECT_EQ(f.Open("intro.txt", true), 0);
+}
+
+// A directory whose entries take several reads: every entry is looked at,
+// wherever it falls among them.
+TEST(ResolveFileName, FindsTheMatchAmongManyEntries) {
+  TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back("ENTRY-" + std::to_string(i) + "-OF-A-DIRECTORY-TOO-LONG-FOR-ONE-READ.TXT");
+  for (const std::string& name : names) dir.Write(name, "");
+  dir.Write("Twice.txt", "");
+  dir.Write("TWICE.TXT", "");
+  for (const std::string& name : names) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(ResolveFileName(dir.File(lower)), dir.File(name));
+  }
+  EXPECT_EQ(ResolveFileName(dir.File("twice.txt")), dir.File("twice.txt"));
 }
 
 TEST(PString, CutsLongValuesAndComparesExactly) {

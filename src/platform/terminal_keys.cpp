@@ -93,7 +93,9 @@ std::vector<DescribedKey> DescribedKeys() {
     if (name.front() != 'k' || name == kMousePrefix) continue;
     const char* value = tigetstr(strnames[i]);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0') continue;
-    keys.push_back({value, FromCapability(name)});
+    std::optional<KeyEvent> key = FromCapability(name);
+    if (!key && value[1] == '\0') continue;
+    keys.push_back({value, key});
   }
   return keys;
 }

@@ -25,7 +25,9 @@ struct DescribedKey {
   std::optional<KeyEvent> key;
 };
 // Every key string the description of the terminal in use names (the
-// mouse report's prefix aside). Needs the terminal set up (newterm).
+// mouse report's prefix aside), but for a single byte that names no PC key
+// (the Linux console's suspend key is Ctrl-Z), which stays the byte it is.
+// Needs the terminal's description loaded.
 std::vector<DescribedKey> DescribedKeys();
 
 }  // namespace ph::terminal_keys

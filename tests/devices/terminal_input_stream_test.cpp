@@ -153,6 +153,8 @@ TEST(InputStream, ReadsTheKeyStringsOfTheTerminalsDescription) {
       {"vt100", {"\033OA\033OD\033OP\033OS"}, {"S72", "S75", "S59", "S62"}},
       {"vt220", {"\033[1~\033[4~\033[2~\033[17~\033[25~"}, {"S71", "S79", "S82", "S64"}},
       {"linux", {"\033[[A\033[[E\033[1~\033[4~\033[G\033[3~"}, {"S59", "S63", "S71", "S79", "S83"}},
+      // Its suspend key is Ctrl-Z, which is a key like any other here.
+      {"linux", {"\032"}, {"C26"}},
       {"rxvt-unicode", {"\033[7~\033[8~\033[11~\033[23$\033[d"}, {"S71", "S79", "S59", "S133"}},
       // Strings the general forms would read otherwise: VT52's cursor keys
       // (else Alt+A ...), the FreeBSD console's F1 (else a mouse report).

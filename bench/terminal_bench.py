@@ -287,37 +287,46 @@ int main() {
 }
 """
 
-    def sleep_floor_us(self):
-        """CPU of one bare 2 ms sleep and a key test (a poll), the floor of
-        each of autoscroll's waits, in a small program of its own."""
+    def floor_program(self):
         program = os.path.join(self.root, "sleep_floor")
         if not os.path.exists(program):
             subprocess.run(["c++", "-O2", "-x", "c++", "-", "-o", program], input=self.FLOOR_PROGRAM,
                            text=True, check=True)
-        out = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True, text=True, check=True)
-        return float(out.stdout)
+        return program
 
-    def autoscroll_rows(self, book, seconds=5.0):
+    def autoscroll_rows(self, book):
+        """Autoscroll at speed 9, in rounds. In each, the program's CPU and
+        wake-ups are taken over the second in which a small program of its
+        own does 500 bare 2 ms sleeps, each with a key test (a poll): the
+        floor of every wait, measured side by side, as the machine's state
+        moves it by half."""
         down = self.key_costs([self.viewer], "Down", book, 20)[0]
-        floor = self.sleep_floor_us()
+        program = self.floor_program()
         p = self.viewer(book)
+        rounds = []
         try:
             os.write(p.fd, b"9")
-            w0, c0, b0, t0 = p.wakeups(), p.cpu_ns(), len(p.out), time.monotonic()
-            while time.monotonic() - t0 < seconds:
-                p.read_some(0.1)
-            elapsed = time.monotonic() - t0
-            wakes = (p.wakeups() - w0) / elapsed
-            cpu = (p.cpu_ns() - c0) / 1e9 / elapsed
-            lines = (len(p.out) - b0) / max(1, down[0]) / elapsed
+            p.read_some(0.3)
+            for _ in range(max(3, self.rounds)):
+                floor = subprocess.Popen([program], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+                w0, c0, b0, t0 = p.wakeups(), p.cpu_ns(), len(p.out), time.monotonic()
+                while floor.poll() is None:
+                    p.read_some(0.05)
+                elapsed = time.monotonic() - t0
+                wakes = (p.wakeups() - w0) / elapsed
+                cpu = (p.cpu_ns() - c0) / 1e9 / elapsed
+                lines = (len(p.out) - b0) / max(1, down[0]) / elapsed
+                rounds.append((wakes, cpu, lines, float(floor.stdout.read())))
         finally:
             p.close()
+        wakes, cpu, lines, floor = (statistics.median(r[i] for r in rounds) for i in range(4))
+        anchor = statistics.median(r[2] * down[1] + r[0] * r[3] for r in rounds)
         # Speed 9 waits ten times 2 ms per line: those wake-ups are the
         # pace itself. The goal: no more than the lines drawn (at the CPU of
         # a Down each) and the bare cost of the waits.
         self.rows.append(("autoscroll 9, wake-ups per s", f"{wakes:.0f}",
                           f"{lines:.0f} lines/s, 10 waits each", "", "", ""))
-        self.report("autoscroll 9, CPU per s", cpu * 1e6, lines * down[1] + wakes * floor, 1.0, "us",
+        self.report("autoscroll 9, CPU per s", cpu * 1e6, anchor, 1.0, "us",
                     f"lines x {down[1]:.0f} us + waits x {floor:.0f} us")
 
     def startup_rows(self, book):

@@ -505,7 +505,8 @@ void TerminfoTerminal::DeliverMouse(Console& console, const terminal_input::Mous
 // made the wake-up descriptor readable, so it still ends the sleep.
 TerminfoTerminal::Woken TerminfoTerminal::WaitForTerminal(int timeout_ms) {
   std::array<pollfd, 2> waited{{{in_fd_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}}};
-  int ready = ::poll(waited.data(), waited.size(), timeout_ms);
+  // A look that does not wait has no sleep for a signal to end.
+  int ready = ::poll(waited.data(), timeout_ms == 0 ? 1 : waited.size(), timeout_ms);
   if (ready == 0) return Woken::kTimeout;
   if (ready < 0) return Woken::kSignal;
   if (waited[1].revents != 0) terminal_signals::DrainWake();

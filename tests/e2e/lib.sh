@@ -142,7 +142,7 @@ ph_row() { ph_capture | sed -n "${1}p"; }
 ph_resize() { ph_tmux resize-window -t "$PH_TARGET" -x "$1" -y "$2"; }
 
 # Mouse reports in the X10 encoding (ESC [ M b x y, each byte 32 + value,
-# 1-based cell), which ncurses decodes under TERM=tmux-256color. Columns and
+# 1-based cell), the encoding the program asks for under TERM=tmux-256color. Columns and
 # rows up to 95 only.
 ph_x10_byte() { printf "\\x$(printf %x $((32 + $1)))"; }
 ph_x10() { ph_text $'\e[M'"$(ph_x10_byte "$1")$(ph_x10_byte "$2")$(ph_x10_byte "$3")"; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The mouse wheel through the real binary, with the wheel reports a terminal
-# sends (buttons 4 and 5, a press per notch) in both encodings that ncurses
-# decodes: X10 under TERM=tmux-256color and SGR under TERM=xterm-256color.
+# sends (buttons 4 and 5, a press per notch) in both encodings the program
+# asks for: X10 under TERM=tmux-256color and SGR under TERM=xterm-256color.
 # In the menu a notch moves the bar one entry; in a chapter it scrolls 3
 # lines, a burst by all its notches (across a refill too), and it ends
 # autoscroll; the help screen and the print question ignore it.

@@ -70,7 +70,7 @@ run_in_xterm() {
     sh "$book" "$run" "$PH_BIN" &
   XTERM_PID=$!
   ph_wait_for test -s "$run/tty" || ph_fail "${run##*/}: xterm did not start"
-  # Curses has the terminal once its line discipline is raw; the menu is up
+  # The program has the terminal once its line discipline is raw; the menu is up
   # a moment later (after the opening cue).
   ph_wait_for eval 'stty -F "$(cat "$run/tty")" -a 2>/dev/null | grep -q -- "-icanon"' ||
     ph_fail "${run##*/}: the program did not take the terminal"

@@ -30,6 +30,7 @@ import time
 TERM = "xterm-256color"
 COLS, ROWS = 80, 25
 SETTLE = 0.05  # seconds without output that count as "the screen settled"
+PREPARE_SETTLE = 0.005  # the same, for keys that only bring a program to its place
 MiB = 1 << 20
 MARK = "ENDMARKQZ"
 
@@ -98,6 +99,7 @@ class Pty:
         self.fd = master
         self.out = bytearray()
         self.last_output = self.started
+        self.status = None
 
     def read_some(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -145,12 +147,15 @@ class Pty:
                     return int(line.split()[1])
         return 0
 
+    def exited(self):
+        if self.status is None and os.waitpid(self.pid, os.WNOHANG)[0] == self.pid:
+            self.status = "exited"
+        return self.status is not None
+
     def close(self):
-        try:
+        if not self.exited():
             os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        os.waitpid(self.pid, 0)
+            os.waitpid(self.pid, 0)
         os.close(self.fd)
 
 
@@ -216,7 +221,7 @@ class Bench:
                     if name in prepare:
                         before, times = prepare[name]
                         for _ in range(times):
-                            p.key(self.keys[before])
+                            p.key(self.keys[before], quiet=PREPARE_SETTLE)
                 for press in range(presses):
                     turn = (round_number + press) % len(programs)
                     for i in list(range(turn, len(programs))) + list(range(turn)):
@@ -233,7 +238,9 @@ class Bench:
                 for i in range(len(makers))]
 
     def keys_rows(self, book):
-        for name, count in [("Down", 20), ("Up", 20), ("PgDn", 5), ("PgUp", 5), ("Home", 1), ("End", 1)]:
+        # A Down or an Up costs about as much as the wake-ups around it, which
+        # vary from key to key by half: their medians need many keys to settle.
+        for name, count in [("Down", 60), ("Up", 60), ("PgDn", 5), ("PgUp", 5), ("Home", 1), ("End", 1)]:
             ours, theirs = self.key_costs([self.viewer, self.less], name, book, count)
             self.report(f"bytes per {name}", ours[0], theirs[0], 1.0, "B", "less")
             if name in ("Down", "Up"):
@@ -294,12 +301,26 @@ int main() {
                            text=True, check=True)
         return program
 
+    @staticmethod
+    def cross_over(round_number, processors, first, second):
+        """Puts two programs that run at once on a processor each, and swaps
+        the two in the next round: what makes one processor dearer than
+        another then falls on both programs alike."""
+        if len(processors) < 2:
+            return
+        pair = [processors[(round_number // 2 * 2 + k) % len(processors)] for k in (0, 1)]
+        if round_number % 2:
+            pair.reverse()
+        os.sched_setaffinity(first, {pair[0]})
+        os.sched_setaffinity(second, {pair[1]})
+
     def autoscroll_rows(self, book):
         """Autoscroll at speed 9, in rounds. In each, the program's CPU and
-        wake-ups are taken over the second in which a small program of its
-        own does 500 bare 2 ms sleeps, each with a key test (a poll): the
-        floor of every wait, measured side by side, as the machine's state
-        moves it by half."""
+        wake-ups are taken over the second in which a small program on a
+        pty of its own does 500 bare 2 ms sleeps, each with a key test (a
+        poll of its terminal): the floor of every wait, measured side by
+        side, as the machine's state moves it by half. The rounds come in
+        pairs that swap the two programs' processors."""
         down = self.key_costs([self.viewer], "Down", book, 20)[0]
         program = self.floor_program()
         p = self.viewer(book)
@@ -307,16 +328,24 @@ int main() {
         try:
             os.write(p.fd, b"9")
             p.read_some(0.3)
-            for _ in range(max(3, self.rounds)):
-                floor = subprocess.Popen([program], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+            processors = sorted(os.sched_getaffinity(0))
+            for round_number in range(max(4, self.rounds + self.rounds % 2)):
+                floor = Pty([program], self.root)
+                self.cross_over(round_number, processors, p.pid, floor.pid)
                 w0, c0, b0, t0 = p.wakeups(), p.cpu_ns(), len(p.out), time.monotonic()
-                while floor.poll() is None:
-                    p.read_some(0.05)
+                while not floor.exited():
+                    ready, _, _ = select.select([p.fd, floor.fd], [], [], 0.05)
+                    for program_on in (p, floor):
+                        if program_on.fd in ready:
+                            program_on.read_some(0)
+                while floor.read_some(0):
+                    pass
                 elapsed = time.monotonic() - t0
                 wakes = (p.wakeups() - w0) / elapsed
                 cpu = (p.cpu_ns() - c0) / 1e9 / elapsed
                 lines = (len(p.out) - b0) / max(1, down[0]) / elapsed
-                rounds.append((wakes, cpu, lines, float(floor.stdout.read())))
+                floor.close()
+                rounds.append((wakes, cpu, lines, float(floor.out.decode())))
         finally:
             p.close()
         wakes, cpu, lines, floor = (statistics.median(r[i] for r in rounds) for i in range(4))

@@ -41,8 +41,8 @@ struct PairMasks {
 // The loop shared by the scanners: `masks` gives a whole block's masks,
 // `pair` those of two blocks, `count` counts bits. Inlined into each, so
 // that each is compiled for its own instruction set. Blocks go by two while
-// they hold no Ctrl-Z and no CR that falls due; any other block is taken on
-// its own.
+// they hold no Ctrl-Z; a block with one, and the last, are taken on their
+// own.
 template <typename Masks, typename Pair, typename Count, typename Nth>
 inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, std::size_t size, std::int64_t due,
                                                     std::int64_t step, MarkNote note, void* context, Masks masks,
@@ -83,8 +83,26 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
   while (size - at >= kBlock) {
     for (; size - at >= 2 * kBlock; at += 2 * kBlock) {
       const PairMasks two = pair(data + at);
-      const std::int64_t found = count(two.line_ends[0]) + count(two.line_ends[1]);
-      if (two.text_ends || found >= left) break;
+      if (two.text_ends) break;
+      std::int64_t found = count(two.line_ends[0]) + count(two.line_ends[1]);
+      if (found >= left) {
+        // Marks fall due in the pair. Dense short lines bring one every few
+        // pairs, so the block of each is chosen without a branch.
+        std::uint64_t rest[2] = {two.line_ends[0], two.line_ends[1]};
+        do {
+          const std::int64_t before = left - 1;  // CRs of the rest before the one told
+          const std::int64_t in_first = count(rest[0]);
+          const bool second = before >= in_first;
+          const std::uint64_t bit = nth(rest[second], second ? before - in_first : before);
+          note(context, at + (second ? kBlock : 0) + static_cast<std::size_t>(__builtin_ctzll(bit)));
+          const std::uint64_t passed = bit | (bit - 1);
+          rest[1] = second ? rest[1] & ~passed : rest[1];
+          rest[0] = second ? 0 : rest[0] & ~passed;
+          found -= left;
+          line_ends += left;
+          left = step;
+        } while (found >= left);
+      }
       left -= found;
       line_ends += found;
       if (two.line_ends[0] != 0) {

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,23 @@ int CaseMatches(const std::string& dir, const std::string& base, std::string& ma
   }
   ::close(fd);
   return matches;
+}
+
+// Room for the marks that the file's bytes after `from` can hold, as each
+// line is at least its CR, up to a bound. Grown a doubling at a time, a list
+// of the marks of a chapter of short lines is copied again and again, and
+// each of its pages is touched twice; that costs more than the counting.
+// Room reserved and never written costs nothing.
+void ReserveMarks(int fd, std::uint64_t from, std::int64_t step, std::vector<std::uint64_t>& marks) {
+  constexpr std::uint64_t kMostMarksReserved = std::uint64_t{1} << 22;
+  struct stat st{};
+  if (step <= 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= from) return;
+  const std::uint64_t room = (static_cast<std::uint64_t>(st.st_size) - from) / static_cast<std::uint64_t>(step) + 1;
+  try {
+    marks.reserve(marks.size() + static_cast<std::size_t>(std::min(room, kMostMarksReserved)));
+  } catch (const std::bad_alloc&) {
+    // Only a saving: the list grows as it must.
+  }
 }
 
 }  // namespace
@@ -248,6 +266,7 @@ TextFile::Skipped TextFile::SkipLines(const LineFind* find, std::int64_t lines_r
     return {plain_->SkipToEnd(lines_read, step, marks), false};
   }
   if (error_ != 0 || text_ended_) return {};
+  ReserveMarks(fd_, Tell(), step, marks);
   const line_count::Scanner scan = line_count::BestScanner();
   struct Skip {
     TextFile& file;

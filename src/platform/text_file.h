@@ -31,7 +31,10 @@ std::string ResolveFileName(std::string_view name);
 
 class TextFile {
  public:
-  static constexpr std::size_t kBufferSize = 128 * 1024;
+  // A read costs some microseconds of its own besides the bytes it copies:
+  // at 128 KiB, an End over 100 MiB spent about a tenth of its time on
+  // 800 of them. 512 KiB still leaves the scan in a core's L2.
+  static constexpr std::size_t kBufferSize = 512 * 1024;
 
   TextFile();
   ~TextFile();

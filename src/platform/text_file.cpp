@@ -203,16 +203,16 @@ void TextFile::ResetBuffer(std::uint64_t start) {
   text_ended_ = false;
 }
 
-bool TextFile::Fill(bool find_ctrl_z) {
+bool TextFile::Fill(ReadFor purpose) {
   if (pos_ < end_) return true;
   if (fd_ < 0 || physical_end_ || error_ != 0) return false;
-  const std::size_t n = ReadBufferAt(0);
+  const std::size_t n = ReadBufferAt(0, purpose == ReadFor::kCount ? kBufferSize : kLineReadSize);
   buffer_start_ += end_;
   pos_ = end_ = 0;
   if (n == 0) return false;
   end_ = n;
   next_ctrl_z_ = end_;
-  if (find_ctrl_z) {
+  if (purpose == ReadFor::kLines) {
     const void* z = std::memchr(buffer_.get(), kCtrlZ, end_);
     if (z != nullptr) next_ctrl_z_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - buffer_.get());
   }
@@ -300,7 +300,7 @@ TextFile::Skipped TextFile::SkipLines(const LineFind* find, std::int64_t lines_r
   // The buffers are read without Fill's own search for a Ctrl-Z: the scan
   // finds it.
   bool stopped = false;
-  while (!stopped && !text_ended_ && Fill(false)) {
+  while (!stopped && !text_ended_ && Fill(ReadFor::kCount)) {
     const std::uint8_t* base = buffer_.get();
     if (skip.lf_may_follow && base[pos_] == kLF) {
       ++skip.line_start;
@@ -353,14 +353,14 @@ bool TextFile::ReadMoreAfterRest() {
   buffer_start_ += pos_;
   pos_ = 0;
   end_ = next_ctrl_z_ = rest;
-  const std::size_t n = ReadBufferAt(rest);
+  const std::size_t n = ReadBufferAt(rest, kBufferSize - rest);
   if (n == 0) return false;
   end_ = next_ctrl_z_ = rest + n;
   return true;
 }
 
-std::size_t TextFile::ReadBufferAt(std::size_t at) {
-  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get() + at, kBufferSize - at, break_check_);
+std::size_t TextFile::ReadBufferAt(std::size_t at, std::size_t size) {
+  const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get() + at, size, break_check_);
   if (n < 0) error_ = errno;
   if (n == 0) physical_end_ = true;
   return n > 0 ? static_cast<std::size_t>(n) : 0;

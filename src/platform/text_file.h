@@ -31,10 +31,14 @@ std::string ResolveFileName(std::string_view name);
 
 class TextFile {
  public:
-  // A read costs some microseconds of its own besides the bytes it copies:
-  // at 128 KiB, an End over 100 MiB spent about a tenth of its time on
-  // 800 of them. 512 KiB still leaves the scan in a core's L2.
+  // A read costs some microseconds of its own besides the bytes it copies,
+  // so the counts that run through a file (to its end, or to a find) read
+  // the whole buffer at a time; 512 KiB still leaves their scan in a core's
+  // L2. Lines are read 128 KiB at a time: a window filled after a move
+  // (Home) needs only a few hundred of them.
   static constexpr std::size_t kBufferSize = 512 * 1024;
+  static constexpr std::size_t kLineReadSize = 128 * 1024;
+  static_assert(kBufferSize % kLineReadSize == 0, "line reads fill the buffer exactly");
 
   TextFile();
   ~TextFile();
@@ -260,13 +264,14 @@ class TextFile {
   // Moves the bytes not yet read to the front of the buffer and reads more
   // after them. False when nothing more came.
   bool ReadMoreAfterRest();
-  // One read into the buffer from `at` on: the bytes read, or 0 when none
-  // came (the file's end or a failure, which is noted).
-  std::size_t ReadBufferAt(std::size_t at);
-  // Reads the next buffer once the current one is used up. Without
-  // `find_ctrl_z` the buffer is not searched for a Ctrl-Z and next_ctrl_z_
-  // says none: the caller finds it itself.
-  bool Fill(bool find_ctrl_z = true);
+  // One read of up to `size` bytes into the buffer from `at` on: the bytes
+  // read, or 0 when none came (the file's end or a failure, which is noted).
+  std::size_t ReadBufferAt(std::size_t at, std::size_t size);
+  // Reads the next buffer once the current one is used up. For lines it
+  // reads kLineReadSize and finds the first Ctrl-Z; for a count it reads the
+  // whole buffer, and next_ctrl_z_ says none: the count finds it itself.
+  enum class ReadFor { kLines, kCount };
+  bool Fill(ReadFor purpose = ReadFor::kLines);
   void ResetBuffer(std::uint64_t start);
   int OpenPath(const std::string& path, bool regular_only);
 

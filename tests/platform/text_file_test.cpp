@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextFile, LinesAcrossBufferBoundariesAreWhole) {
   // CR at the very end of one buffer with its LF at the start of the next,
   // and a long line spanning a boundary.
-  std::string bytes(TextFile::kBufferSize - 1, 'x');
+  std::string bytes(TextFile::kLineReadSize - 1, 'x');
   bytes += "\r\nnext\r\n";
-  bytes += std::string(TextFile::kBufferSize, 'y') + "\r\nlast";
+  bytes += std::string(TextFile::kLineReadSize, 'y') + "\r\nlast";
   TempDir dir;
   dir.Write("f.txt", bytes);
   TextFile f;

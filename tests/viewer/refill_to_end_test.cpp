@@ -38,9 +38,10 @@ void RunBothToTheEnd(Reader& stepped, Reader& counted) {
 }
 
 // Lines of 41 characters after a long first line, placed so that the CR LF
-// ending line 3000 straddles the end of the reader's first buffer: the start
-// of the window after line 3000 lies past an LF that the counting pass meets
-// only in its next buffer.
+// ending line 3000 straddles the end of the buffer that the window's line
+// reads leave (a buffer is a whole number of them): the start of the window
+// after line 3000 lies past an LF that the counting pass meets only in its
+// next buffer.
 std::string LineEndAcrossTheBuffer() {
   constexpr std::size_t kWidth = 41;
   std::string rest;

@@ -124,7 +124,9 @@ class RandomChapter {
       if (word.size() > 1 && Pick(3) == 0) Plant(line, Cased(word.substr(0, 1 + Pick(word.size() - 1))));
       bytes += line + (Pick(8) == 0 ? "\r" : "\r\n");
     }
-    for (std::size_t end : {TextFile::kBufferSize, 2 * TextFile::kBufferSize})
+    // The window's lines are read a line read at a time; the search's count
+    // goes on from there a whole buffer at a time.
+    for (std::size_t end : {TextFile::kLineReadSize, TextFile::kLineReadSize + TextFile::kBufferSize})
       if (end + word.size() < bytes.size() && Pick(2) == 0) {
         bytes.replace(end - Pick(word.size() + 1), word.size(), Cased(word));
         if (Pick(3) == 0) bytes.replace(end - 1, 2, "\r\n");

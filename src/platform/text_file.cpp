@@ -58,8 +58,12 @@ void ReserveMarks(int fd, std::uint64_t from, std::int64_t step, std::vector<std
   struct stat st{};
   if (step <= 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= from) return;
   const std::uint64_t room = (static_cast<std::uint64_t>(st.st_size) - from) / static_cast<std::uint64_t>(step) + 1;
+  const std::size_t wanted = marks.size() + static_cast<std::size_t>(std::min(room, kMostMarksReserved));
+  if (wanted <= marks.capacity()) return;
   try {
-    marks.reserve(marks.size() + static_cast<std::size_t>(std::min(room, kMostMarksReserved)));
+    // At least half as much again, as growth would: a later skip from
+    // further on may want a mark more than this one, and each search skips.
+    marks.reserve(std::max(wanted, marks.capacity() + marks.capacity() / 2));
   } catch (const std::bad_alloc&) {
     // Only a saving: the list grows as it must.
   }

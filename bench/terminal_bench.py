@@ -99,7 +99,7 @@ class Pty:
         self.fd = master
         self.out = bytearray()
         self.last_output = self.started
-        self.status = None
+        self.reaped = False
 
     def read_some(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -148,9 +148,9 @@ class Pty:
         return 0
 
     def exited(self):
-        if self.status is None and os.waitpid(self.pid, os.WNOHANG)[0] == self.pid:
-            self.status = "exited"
-        return self.status is not None
+        if not self.reaped:
+            self.reaped = os.waitpid(self.pid, os.WNOHANG)[0] == self.pid
+        return self.reaped
 
     def close(self):
         if not self.exited():

@@ -329,7 +329,9 @@ int main() {
             os.write(p.fd, b"9")
             p.read_some(0.3)
             processors = sorted(os.sched_getaffinity(0))
-            for round_number in range(max(4, self.rounds + self.rounds % 2)):
+            # The CPU of a second of waits moves by a tenth from round to
+            # round when the machine is busy: the median needs a dozen.
+            for round_number in range(max(12, self.rounds + self.rounds % 2)):
                 floor = Pty([program], self.root)
                 self.cross_over(round_number, processors, p.pid, floor.pid)
                 w0, c0, b0, t0 = p.wakeups(), p.cpu_ns(), len(p.out), time.monotonic()

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_support.h"
-#include "platform/archive_book.h"
+#include "bench/bench_support.h"
+#include "devices/archive/archive_book.h"
 #include "support/test_support.h"
 
 namespace {

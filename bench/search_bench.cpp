@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "support/program_rig.h"
 
 namespace {

@@ -1,20 +1,56 @@
 #!/usr/bin/env bash
-# Checks the include rule of the layers: platform, toolkit, viewer, shell,
-# then src/main.cpp, each including only its own layer and those below;
-# booktools over the platform core alone. Tests follow the layer they test;
-# the layer-free support in tests/support includes the platform alone, and
-# its whole-program rig (support/program_rig.h) sits with the shell.
+# Checks the include rule of the source folders. Every quoted include names
+# its folder ("text/text_file.h", never "text_file.h"); only the program's own
+# files at the root of src/ include each other by bare name. Each folder may
+# include the folders listed for it in ALLOWED below, and nothing else:
 #
-# The device backends (src/platform/terminal*, speaker*, cups_printer*,
-# archive_*) are the only files that include the headers of ncurses, ALSA,
-# CUPS or libarchive, and only the program's entry, the device tests, the
-# end-to-end probes, the fuzz targets and the benchmarks include theirs.
+#   core <- text <- devices/*            (each device folder: itself, the
+#                                         shared loader devices/, text, core;
+#                                         the terminal's console also owns
+#                                         the speaker)
+#   core <- toolkit <- viewer <- shell   (viewer and shell also over text)
+#   booktools over text and core alone
+#   the program (src/*.cpp, src/*.h), the e2e probes, the fuzz targets and
+#   the benchmarks over everything
+#
+# Tests follow the folder they test (tests/devices also plays cues through the
+# toolkit); tests/support sits on core and text, its whole-program rig
+# (support/program_rig.h) with the shell.
+#
+# System libraries' headers are included only by their device folder (and the
+# device tests): terminfo and gpm by devices/terminal, ALSA by devices/speaker,
+# CUPS by devices/printer, libarchive and libxml2 by devices/archive, the
+# dynamic loader by devices/ alone.
 #
 # Usage: check-layers.sh [SOURCE_DIR]. Prints each broken include and exits 1.
 set -u
 cd "${1:-$(dirname "$0")/..}" || exit 2
 
-declare -A RANK=([platform]=0 [booktools]=1 [toolkit]=1 [viewer]=2 [shell]=3 [main]=4)
+DEVICES="devices/terminal devices/speaker devices/printer devices/archive devices"
+BELOW_SHELL="viewer toolkit text core"
+declare -A ALLOWED=(
+  [core]="core"
+  [text]="text core"
+  [devices/terminal]="devices/terminal devices/speaker devices text core"  # its console sounds the speaker
+  [devices/speaker]="devices/speaker devices text core"
+  [devices/printer]="devices/printer devices text core"
+  [devices/archive]="devices/archive devices text core"
+  [devices]="devices text core"
+  [toolkit]="toolkit core"
+  [viewer]="viewer toolkit text core"
+  [shell]="shell $BELOW_SHELL"
+  [booktools]="booktools text core"
+  [program]="program shell $BELOW_SHELL booktools $DEVICES support support/rig fuzz bench"
+  [tests/core]="core support"
+  [tests/text]="text core support"
+  [tests/devices]="$DEVICES toolkit text core support"
+  [tests/toolkit]="toolkit core support"
+  [tests/viewer]="viewer toolkit text core support"
+  [tests/shell]="shell $BELOW_SHELL support support/rig"
+  [tests/booktools]="booktools text core support"
+  [support]="support text core"
+  [support/rig]="support/rig support shell $BELOW_SHELL"
+)
 failures=0
 
 fail() {
@@ -22,75 +58,80 @@ fail() {
   failures=$((failures + 1))
 }
 
-is_device_source() {
-  [[ $1 =~ ^src/platform/(terminal|speaker|cups_printer|archive_) ]]
-}
-
-# The layer a file belongs to.
-layer_of_file() {
+# The folder whose rules a file follows.
+folder_of_file() {
   case $1 in
-    src/main.cpp | src/cli_options.* | tests/fuzz/* | tests/e2e/* | bench/*) echo main ;;
-    src/platform/* | tests/platform/*) echo platform ;;
-    tests/devices/*) echo toolkit ;;  # the cues are played through the toolkit
-    tests/support/program_rig.h) echo shell ;;
-    tests/support/*) echo platform ;;
-    src/*/* | tests/*/*) local rest=${1#*/}; echo "${rest%%/*}" ;;
+    src/*/*/*) local rest=${1#src/}; echo "${rest%/*}" ;;
+    src/*/*) local rest=${1#src/}; echo "${rest%%/*}" ;;
+    src/*) echo program ;;
+    tests/fuzz/* | tests/e2e/* | bench/*) echo program ;;
+    tests/support/program_rig.h) echo support/rig ;;
+    tests/support/*) echo support ;;
+    tests/*/*) local rest=${1#tests/}; echo "tests/${rest%%/*}" ;;
   esac
 }
 
-# The layer of a quoted include ("layer/file.h"); empty for a file beside it.
-layer_of_include() {
+# The folder a quoted include names; empty when it names none.
+folder_of_include() {
   case $1 in
-    support/program_rig.h) echo shell ;;
-    support/*) echo platform ;;
-    fuzz/*) echo main ;;  # the fuzzers' own models and checks
+    support/program_rig.h) echo support/rig ;;
+    devices/*/*) local rest=${1#devices/}; echo "devices/${rest%%/*}" ;;
     */*) echo "${1%%/*}" ;;
   esac
 }
 
-# Who may include a device backend's own header.
-may_include_device_header() {
-  is_device_source "$1" || [[ $1 == src/main.cpp || $1 == tests/devices/* || $1 == tests/e2e/* || $1 == tests/fuzz/* || $1 == bench/* ]]
+allows() {
+  local word
+  for word in ${ALLOWED[$1]}; do
+    [[ $word == "$2" ]] && return 0
+  done
+  return 1
 }
 
 check_quoted() {
   local file=$1 line=$2 header=$3 own=$4
-  local layer
-  layer=$(layer_of_include "$header")
-  [[ -z $layer ]] && return
-  if [[ -z ${RANK[$layer]+x} ]]; then
-    fail "$file" "$line" "includes \"$header\" from no known layer"
+  local folder
+  folder=$(folder_of_include "$header")
+  if [[ -z $folder ]]; then
+    if [[ $own == program && $file == src/* && -f src/$header ]]; then
+      return
+    fi
+    fail "$file" "$line" "includes \"$header\" without its folder: write \"<folder>/$header\""
     return
   fi
-  if [[ $header =~ ^platform/(terminal|speaker|cups_printer|archive_) ]] && ! may_include_device_header "$file"; then
-    fail "$file" "$line" "includes the device header \"$header\": only the device backends, src/main.cpp, tests/devices, tests/e2e and bench may (their tests go in tests/devices)"
+  # A test's own helpers sit in its folder of tests/ ("viewer/viewer_rig.h").
+  [[ $own == tests/* && $folder == "${own#tests/}" ]] && return
+  if ! allows "$own" "$folder"; then
+    fail "$file" "$line" "includes \"$header\" ($folder) from $own, which may include only: ${ALLOWED[$own]}"
   fi
-  if [[ $own == booktools && $layer != platform && $layer != booktools ]]; then
-    fail "$file" "$line" "includes \"$header\" ($layer): booktools sits on the platform alone"
-  elif [[ $layer == booktools && $own != booktools && $own != main ]]; then
-    fail "$file" "$line" "includes \"$header\" (booktools) from the $own layer"
-  elif ((RANK[$layer] > RANK[$own])); then
-    fail "$file" "$line" "includes \"$header\" ($layer) from the $own layer below it"
-  fi
+}
+
+# Which device folder may include a system library's header; empty for any
+# other header.
+device_of_system_header() {
+  case $1 in
+    curses.h | ncurses*.h | ncursesw/* | term.h | gpm.h) echo devices/terminal ;;
+    alsa/*) echo devices/speaker ;;
+    cups/*) echo devices/printer ;;
+    archive.h | archive_entry.h | libxml/*) echo devices/archive ;;
+    dlfcn.h) echo devices ;;
+  esac
 }
 
 check_system() {
   local file=$1 line=$2 header=$3
-  case $header in
-    curses.h | ncurses*.h | ncursesw/* | term.h | alsa/* | cups/*)
-      if ! [[ $file =~ ^src/platform/(terminal|speaker|cups_printer) || $file == tests/devices/* ]]; then
-        fail "$file" "$line" "includes <$header> outside the terminal, speaker and printer backends"
-      fi ;;
-    archive.h | archive_entry.h)
-      if ! [[ $file =~ ^src/platform/archive_ ]]; then
-        fail "$file" "$line" "includes <$header> outside src/platform/archive_*"
-      fi ;;
-  esac
+  local device
+  device=$(device_of_system_header "$header")
+  [[ -z $device || $file == tests/devices/* || $file == src/$device/* ]] && return
+  fail "$file" "$line" "includes <$header> outside src/$device"
 }
 
 while IFS= read -r file; do
-  own=$(layer_of_file "$file")
-  [[ -z $own ]] && continue
+  own=$(folder_of_file "$file")
+  if [[ -z $own || -z ${ALLOWED[$own]+x} ]]; then
+    fail "$file" 1 "is in no known folder: add it to ALLOWED in scripts/check-layers.sh"
+    continue
+  fi
   while IFS=: read -r line text; do
     if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
       check_quoted "$file" "$line" "${BASH_REMATCH[1]}" "$own"
@@ -98,7 +139,7 @@ while IFS= read -r file; do
       check_system "$file" "$line" "${BASH_REMATCH[1]}"
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file")
-done < <(find src tests bench -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+done < <(find src tests bench -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | sort)
 
 if ((failures > 0)); then
   echo "$failures include(s) break the layer rule"

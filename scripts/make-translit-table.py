@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes src/platform/translit_table.inc: the close forms that glibc's iconv
+"""Writes src/text/translit_table.inc: the close forms that glibc's iconv
 (UTF-8 to CP437//TRANSLIT) gives for characters outside code page 437.
 
 Run it again only to refresh the table from a newer glibc:
-    scripts/make-translit-table.py > src/platform/translit_table.inc
-Characters that the project's own code page table (src/platform/cp437.cpp)
+    scripts/make-translit-table.py > src/text/translit_table.inc
+Characters that the project's own code page table (src/core/cp437.cpp)
 shows directly are left out; so is every character iconv turns into "?".
 """
 import pathlib
@@ -12,7 +12,7 @@ import re
 import subprocess
 
 here = pathlib.Path(__file__).resolve().parent
-source = (here.parent / "src/platform/cp437.cpp").read_text()
+source = (here.parent / "src/core/cp437.cpp").read_text()
 block = source[source.index("kGlyphs = {"):]
 glyphs = [int(h, 16) for h in re.findall(r"0x([0-9A-Fa-f]{4})", block[:block.index("};")])]
 assert len(glyphs) == 256

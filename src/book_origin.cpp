@@ -1,4 +1,4 @@
-#include "platform/archive_origin.h"
+#include "book_origin.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/archive_book.h"
+#include "devices/archive/archive_book.h"
 
 namespace ph {
 

@@ -9,10 +9,10 @@
 
 #include "booktools/cli.h"
 #include "cli_options.h"
-#include "platform/archive_origin.h"
-#include "platform/console.h"
-#include "platform/cups_printer.h"
-#include "platform/terminal_session.h"
+#include "book_origin.h"
+#include "core/console.h"
+#include "devices/printer/cups_printer.h"
+#include "devices/terminal/terminal_session.h"
 #include "shell/shell.h"
 
 namespace {

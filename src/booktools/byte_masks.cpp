@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace ph::booktools {
 namespace {

@@ -1,6 +1,6 @@
 #include "booktools/chapter_converter.h"
 
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 namespace ph::booktools {
 namespace {

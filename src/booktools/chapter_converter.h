@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/plain_text.h"
+#include "text/plain_text.h"
 
 namespace ph::booktools {
 

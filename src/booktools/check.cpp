@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "booktools/reader_scan.h"
-#include "platform/cp437.h"
-#include "platform/text_file.h"
+#include "core/cp437.h"
+#include "text/text_file.h"
 
 namespace ph::booktools {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/plain_text.h"
+#include "text/plain_text.h"
 
 namespace ph::booktools {
 

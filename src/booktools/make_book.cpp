@@ -14,8 +14,8 @@
 #include "booktools/input_file.h"
 #include "booktools/interrupt.h"
 #include "booktools/shell_words.h"
-#include "platform/cp437.h"
-#include "platform/plain_text.h"
+#include "core/cp437.h"
+#include "text/plain_text.h"
 
 namespace ph::booktools {
 namespace {

@@ -4,7 +4,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace ph::booktools {
 namespace {

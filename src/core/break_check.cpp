@@ -1,4 +1,4 @@
-#include "platform/break_check.h"
+#include "core/break_check.h"
 
 #include <unistd.h>
 

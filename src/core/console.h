@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/break_check.h"
-#include "platform/cell_attribute.h"
-#include "platform/mouse_driver.h"
-#include "platform/pstring.h"
+#include "core/break_check.h"
+#include "core/cell_attribute.h"
+#include "core/mouse_driver.h"
+#include "core/pstring.h"
 
 namespace ph {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/book_source.h"
-#include "platform/console.h"
-#include "platform/printer.h"
+#include "text/book_source.h"
+#include "core/console.h"
+#include "core/printer.h"
 #include "viewer/book.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "text/text_file.h"
 
 namespace ph {
 

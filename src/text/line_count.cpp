@@ -1,4 +1,4 @@
-#include "platform/line_count.h"
+#include "text/line_count.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -8,7 +8,7 @@
 #define PH_LINE_COUNT_X86 1
 #endif
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace ph::line_count {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/line_find.h"
+#include "text/line_find.h"
 
 #include <cstring>
 #include <utility>
@@ -8,7 +8,7 @@
 #define PH_LINE_FIND_X86 1
 #endif
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace ph {
 namespace {

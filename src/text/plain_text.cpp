@@ -1,11 +1,11 @@
-#include "platform/plain_text.h"
+#include "text/plain_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/translit.h"
+#include "core/cp437.h"
+#include "text/translit.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

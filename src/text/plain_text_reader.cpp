@@ -1,4 +1,4 @@
-#include "platform/plain_text_reader.h"
+#include "text/plain_text_reader.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/plain_text.h"
-#include "platform/plain_text_scan.h"
+#include "text/plain_text.h"
+#include "text/plain_text_scan.h"
 
 
 namespace ph {

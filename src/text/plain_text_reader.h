@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/break_check.h"
+#include "core/break_check.h"
 
 namespace ph {
 

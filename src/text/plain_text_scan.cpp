@@ -1,7 +1,7 @@
-#include "platform/plain_text_scan.h"
+#include "text/plain_text_scan.h"
 
-#include "platform/cpu_features.h"
-#include "platform/plain_text.h"
+#include "core/cpu_features.h"
+#include "text/plain_text.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

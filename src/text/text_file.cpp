@@ -1,6 +1,6 @@
-#include "platform/text_file.h"
+#include "text/text_file.h"
 
-#include "platform/line_count.h"
+#include "text/line_count.h"
 
 #include <dirent.h>
 #include <fcntl.h>

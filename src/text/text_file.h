@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/break_check.h"
-#include "platform/line_find.h"
-#include "platform/plain_text_reader.h"
-#include "platform/pstring.h"
+#include "core/break_check.h"
+#include "text/line_find.h"
+#include "text/plain_text_reader.h"
+#include "core/pstring.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "platform/translit.h"
+#include "text/translit.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,7 +15,7 @@ struct Entry {
 };
 
 constexpr Entry kForms[] = {
-#include "platform/translit_table.inc"
+#include "text/translit_table.inc"
 };
 
 }  // namespace

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keys.h"
-#include "platform/pstring.h"
+#include "core/console.h"
+#include "core/keys.h"
+#include "core/pstring.h"
 
 namespace ph {
 
 // Unified key codes (mouse actions, and the marker for "no key"). Values of
 // LastKey that no keyboard delivers, named like the program's state (KeyNone,
-// like LastKey) rather than like the fixed PC codes of platform/keys.h.
+// like LastKey) rather than like the fixed PC codes of core/keys.h.
 constexpr std::uint8_t KeyRight = 170;
 constexpr std::uint8_t KeyLeft = 171;
 constexpr std::uint8_t KeyDown = 172;

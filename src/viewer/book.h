@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pstring.h"
-#include "platform/text_file.h"
+#include "core/pstring.h"
+#include "text/text_file.h"
 
 namespace ph {
 

@@ -21,7 +21,7 @@ constexpr std::uint8_t kQuitKey = 'Q';
 constexpr std::uint8_t kSoundKey = 'T';
 
 // Movement and help codes: each is met by the letter and by the extended key
-// of the same code (see platform/keys.h).
+// of the same code (see core/keys.h).
 constexpr std::uint8_t kHelpScanCode = kScanF1;
 constexpr std::uint8_t kHome = kScanHome;      // G, Home
 constexpr std::uint8_t kUp = kScanUp;          // H, Up

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/pstring.h"
+#include "core/pstring.h"
 
 namespace ph {
 

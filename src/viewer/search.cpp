@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/line_find.h"
+#include "text/line_find.h"
 #include "viewer/text_start.h"
 #include "viewer/viewer.h"
 

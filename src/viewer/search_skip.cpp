@@ -6,7 +6,7 @@
 // the file position as the refills one by one would have.
 #include <cstdint>
 
-#include "platform/line_find.h"
+#include "text/line_find.h"
 #include "viewer/text_start.h"
 #include "viewer/viewer.h"
 

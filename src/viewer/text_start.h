@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/pstring.h"
+#include "core/pstring.h"
 
 namespace ph {
 

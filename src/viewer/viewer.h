@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keys.h"
-#include "platform/printer.h"
-#include "platform/pstring.h"
+#include "core/console.h"
+#include "core/keys.h"
+#include "core/printer.h"
+#include "core/pstring.h"
 #include "toolkit/toolkit.h"
 #include "viewer/book.h"
 #include "viewer/line_window.h"

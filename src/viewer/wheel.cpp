@@ -3,7 +3,7 @@
 // gets the click, the redraw, the refills and the status lines of an arrow
 // key. Notches wait in the mouse driver, apart from the keyboard buffer, so
 // the refills that drop typed-ahead keys do not lose them.
-#include "platform/keys.h"
+#include "core/keys.h"
 #include "viewer/viewer.h"
 
 namespace ph {

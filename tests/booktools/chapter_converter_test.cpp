@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "booktools/reader_scan.h"
-#include "platform/plain_text.h"
+#include "text/plain_text.h"
 
 namespace ph::booktools {
 namespace {

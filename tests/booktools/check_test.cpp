@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "book_files.h"
+#include "booktools/book_files.h"
 
 namespace ph::booktools {
 namespace {

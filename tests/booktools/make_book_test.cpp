@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "book_files.h"
+#include "booktools/book_files.h"
 
 namespace ph::booktools {
 namespace {

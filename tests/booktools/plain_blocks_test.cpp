@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace ph::booktools {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "book_files.h"
-#include "platform/text_file.h"
+#include "booktools/book_files.h"
+#include "text/text_file.h"
 
 namespace ph::booktools {
 namespace {

@@ -1,6 +1,6 @@
 // The attribute byte's fields: where each lies, and that changing one leaves
 // the others as they were.
-#include "platform/cell_attribute.h"
+#include "core/cell_attribute.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The console's screen rules (windows, cursor, colours, control bytes, wrap
 // and scroll), its keyboard bytes, tones and Ctrl-Break, over the headless
 // backend; and how the headless script delivers its steps.
-#include "platform/console.h"
+#include "core/console.h"
 
 #include <gtest/gtest.h>
 

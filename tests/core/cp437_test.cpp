@@ -1,5 +1,5 @@
 // Code page 437: every byte's glyph, and typing a glyph back to its byte.
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 #include <gtest/gtest.h>
 

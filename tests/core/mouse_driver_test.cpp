@@ -1,6 +1,6 @@
 // The mouse driver: pointer movement from terminal reports, its bounds, and
 // buttons held until released.
-#include "platform/mouse_driver.h"
+#include "core/mouse_driver.h"
 
 #include <gtest/gtest.h>
 

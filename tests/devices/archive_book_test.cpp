@@ -1,4 +1,4 @@
-#include "platform/archive_book.h"
+#include "devices/archive/archive_book.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // that writes the samples to a file, and the four cues are played through the
 // toolkit and analysed. ALSA reads ALSA_CONFIG_PATH when the device is first
 // opened, so each test sets it before it makes a speaker.
-#include "platform/speaker.h"
+#include "devices/speaker/speaker.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "core/console.h"
 #include "support/headless.h"
 #include "support/test_support.h"
 #include "toolkit/toolkit.h"

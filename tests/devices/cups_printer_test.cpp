@@ -1,7 +1,7 @@
 // The printer channel when libcups cannot be used: it is loaded at the first
 // job, and a library that is missing or incomplete fails the job with a
 // reason, as an absent spooler does, instead of failing the program.
-#include "platform/cups_printer.h"
+#include "devices/printer/cups_printer.h"
 
 #include <gtest/gtest.h>
 

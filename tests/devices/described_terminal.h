@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/terminal_capabilities.h"
+#include "devices/terminal/terminal_capabilities.h"
 
 namespace ph {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_cells.h"
+#include "devices/terminal/terminal_cells.h"
 
 namespace ph::testing {
 

@@ -1,7 +1,7 @@
 // The screen writer: whatever the screens it is given, a model terminal fed
 // its bytes shows exactly them, on terminals rich and poor; and a one-line
 // scroll costs what it should.
-#include "platform/terminal_update.h"
+#include "devices/terminal/screen_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "model_terminal.h"
+#include "devices/model_terminal.h"
 
 namespace ph {
 namespace {

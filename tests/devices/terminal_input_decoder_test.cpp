@@ -1,7 +1,7 @@
 // Raw byte sequences a terminal sends, decoded whatever its description
 // says: which key each gives, how much of the input it takes, and what is
 // dropped whole.
-#include "platform/terminal_input_decoder.h"
+#include "devices/terminal/terminal_input_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminal's bytes, as they come in one or more reads, to the keys and
 // mouse reports they stand for; and the key strings of real terminal
 // descriptions read as the PC keys they name.
-#include "platform/terminal_input_stream.h"
+#include "devices/terminal/terminal_input_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "described_terminal.h"
+#include "devices/described_terminal.h"
 
 namespace ph::terminal_input {
 namespace {

@@ -1,6 +1,6 @@
 // The terminal backend's pure key mapping: terminfo key capabilities,
 // characters and Alt+key to the PC's character codes and scan codes.
-#include "platform/terminal_keys.h"
+#include "devices/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

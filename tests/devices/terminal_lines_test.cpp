@@ -1,13 +1,13 @@
 // The line set read from a terminal's description: the lines it can draw in
 // its alternate set, ASCII stand-ins for the others. The expected lines are
 // what curses writes for the same terminals.
-#include "platform/terminal_cells.h"
+#include "devices/terminal/terminal_cells.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "described_terminal.h"
+#include "devices/described_terminal.h"
 
 namespace ph {
 namespace {

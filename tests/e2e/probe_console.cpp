@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal_session.h"
+#include "core/console.h"
+#include "devices/terminal/terminal_session.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal.h"
+#include "core/console.h"
+#include "devices/terminal/terminal.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cups_printer.h"
+#include "devices/printer/cups_printer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "fuzz/line_model.h"
-#include "platform/line_find.h"
-#include "platform/pstring.h"
-#include "platform/text_file.h"
+#include "text/line_find.h"
+#include "core/pstring.h"
+#include "text/text_file.h"
 #include "support/test_support.h"
 
 namespace {

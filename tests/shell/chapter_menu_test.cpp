@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
+#include "shell/shell_fixture.h"
 
 namespace ph {
 namespace {

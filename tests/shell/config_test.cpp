@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "shell_fixture.h"
+#include "shell/shell_fixture.h"
 
 namespace ph {
 namespace {

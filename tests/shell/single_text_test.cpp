@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/plain_text.h"
-#include "shell_fixture.h"
+#include "text/plain_text.h"
+#include "shell/shell_fixture.h"
 #include "support/program_rig.h"
 
 namespace ph {

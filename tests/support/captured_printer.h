@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/printer.h"
+#include "core/printer.h"
 
 namespace ph {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 namespace ph {
 namespace {

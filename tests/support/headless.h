@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "core/console.h"
+#include "core/keys.h"
 
 namespace ph {
 

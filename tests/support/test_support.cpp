@@ -1,7 +1,7 @@
 // The shared test helpers.
 #include "support/test_support.h"
 
-#include "platform/plain_text.h"
+#include "text/plain_text.h"
 
 #include <stdlib.h>
 #include <unistd.h>

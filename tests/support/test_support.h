@@ -1,6 +1,6 @@
 // Helpers every layer's tests share: temporary directories, CR LF text, the
 // attribute bytes of cells, and the sound cues as the tone log records them.
-// Over the platform alone; the whole-program rig is support/program_rig.h.
+// Over the core alone; the whole-program rig is support/program_rig.h.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cell_attribute.h"
+#include "core/cell_attribute.h"
 #include "support/headless.h"
 
 namespace ph::test {

@@ -1,7 +1,7 @@
 // The bulk line-end scanners against a byte-by-byte reading of the same
 // rules, on random blocks rich in CR and Ctrl-Z, for every scanner this
 // processor runs.
-#include "platform/line_count.h"
+#include "text/line_count.h"
 
 #include <gtest/gtest.h>
 

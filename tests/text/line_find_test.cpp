@@ -1,7 +1,7 @@
 // The finder in raw bytes against a byte-by-byte reading of the line rules,
 // on random bytes rich in line ends and near misses, for every instruction
 // set this processor runs.
-#include "platform/line_find.h"
+#include "text/line_find.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A single text read line by line as the viewer reads it: the display lines
 // are those of the converter applied to each source line, and every
 // position told (Tell, the marks of SkipToEnd) reads on exactly from there.
-#include "platform/plain_text_reader.h"
-#include "platform/plain_text_scan.h"
+#include "text/plain_text_reader.h"
+#include "text/plain_text_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/plain_text.h"
-#include "platform/text_file.h"
+#include "text/plain_text.h"
+#include "text/text_file.h"
 #include "support/test_support.h"
 
 namespace ph {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/text_file.h"
+#include "core/console.h"
+#include "text/text_file.h"
 #include "support/test_support.h"
 
 namespace ph {

@@ -1,7 +1,7 @@
 // The line reader: the line format, lines across buffer boundaries, the skip
 // to a find, seeking back to a line, read errors, what it refuses to open,
 // and name matching.
-#include "platform/text_file.h"
+#include "text/text_file.h"
 
 #include <sys/mman.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_find.h"
+#include "text/line_find.h"
 #include "support/test_support.h"
 
 namespace ph {

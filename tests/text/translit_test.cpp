@@ -1,5 +1,5 @@
 // Close forms in code page 437 for characters that it lacks.
-#include "platform/translit.h"
+#include "text/translit.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plain_text.h"
+#include "text/plain_text.h"
 #include "support/test_support.h"
 #include "viewer/viewer_rig.h"
 

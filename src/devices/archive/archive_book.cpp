@@ -1,4 +1,4 @@
-#include "platform/archive_book.h"
+#include "devices/archive/archive_book.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/archive_library.h"
+#include "devices/archive/archive_library.h"
 
 namespace ph {
 namespace {

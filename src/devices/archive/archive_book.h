@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/book_source.h"
-#include "platform/break_check.h"
+#include "text/book_source.h"
+#include "core/break_check.h"
 
 namespace ph {
 

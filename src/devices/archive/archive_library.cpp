@@ -1,9 +1,9 @@
-#include "platform/archive_library.h"
+#include "devices/archive/archive_library.h"
 
 #include <memory>
 #include <string>
 
-#include "platform/shared_library.h"
+#include "devices/shared_library.h"
 
 namespace ph {
 

@@ -1,6 +1,6 @@
-#include "platform/cups_printer.h"
+#include "devices/printer/cups_printer.h"
 
-#include "platform/cups_printer_library.h"
+#include "devices/printer/cups_printer_library.h"
 
 #include <sys/socket.h>
 

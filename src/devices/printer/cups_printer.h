@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/break_check.h"
-#include "platform/printer.h"
+#include "core/break_check.h"
+#include "core/printer.h"
 
 namespace ph {
 

@@ -1,6 +1,6 @@
-#include "platform/cups_printer_library.h"
+#include "devices/printer/cups_printer_library.h"
 
-#include "platform/shared_library.h"
+#include "devices/shared_library.h"
 
 namespace ph {
 

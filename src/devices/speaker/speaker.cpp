@@ -1,4 +1,4 @@
-#include "platform/speaker.h"
+#include "devices/speaker/speaker.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/speaker_alsa_library.h"
+#include "devices/speaker/speaker_alsa_library.h"
 
 namespace ph {
 namespace {

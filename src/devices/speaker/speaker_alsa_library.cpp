@@ -1,9 +1,9 @@
-#include "platform/speaker_alsa_library.h"
+#include "devices/speaker/speaker_alsa_library.h"
 
 #include <memory>
 #include <string>
 
-#include "platform/shared_library.h"
+#include "devices/shared_library.h"
 
 namespace ph {
 namespace {

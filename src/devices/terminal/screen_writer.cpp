@@ -1,10 +1,10 @@
-#include "platform/terminal_update.h"
+#include "devices/terminal/screen_writer.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
-#include "platform/terminal_capabilities.h"
+#include "devices/terminal/terminal_capabilities.h"
 
 namespace ph {
 namespace {

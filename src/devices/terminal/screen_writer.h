@@ -11,9 +11,9 @@
 #include <string>
 #include <tuple>
 
-#include "platform/console.h"
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_cells.h"
+#include "core/console.h"
+#include "devices/terminal/terminal_capabilities.h"
+#include "devices/terminal/terminal_cells.h"
 
 namespace ph {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "devices/terminal/terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/speaker.h"
-#include "platform/terminal_capabilities.h"
-#include "platform/terminal_cells.h"
-#include "platform/terminal_input_stream.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_signals.h"
-#include "platform/terminal_update.h"
+#include "devices/speaker/speaker.h"
+#include "devices/terminal/terminal_capabilities.h"
+#include "devices/terminal/terminal_cells.h"
+#include "devices/terminal/terminal_input_stream.h"
+#include "devices/terminal/terminal_keys.h"
+#include "devices/terminal/terminal_signals.h"
+#include "devices/terminal/screen_writer.h"
 
 namespace ph {
 namespace {

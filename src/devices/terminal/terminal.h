@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/console.h"
+#include "core/console.h"
 
 namespace ph {
 

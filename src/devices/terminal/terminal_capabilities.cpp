@@ -1,8 +1,8 @@
-#include "platform/terminal_capabilities.h"
+#include "devices/terminal/terminal_capabilities.h"
 
 #include <cstring>
 
-#include "platform/terminal_terminfo.h"
+#include "devices/terminal/terminal_terminfo.h"
 
 namespace ph {
 namespace {

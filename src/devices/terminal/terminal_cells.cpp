@@ -1,12 +1,12 @@
-#include "platform/terminal_cells.h"
+#include "devices/terminal/terminal_cells.h"
 
 #include <array>
 #include <string_view>
 #include <utility>
 
-#include "platform/cell_attribute.h"
-#include "platform/cp437.h"
-#include "platform/terminal_capabilities.h"
+#include "core/cell_attribute.h"
+#include "core/cp437.h"
+#include "devices/terminal/terminal_capabilities.h"
 
 namespace ph {
 namespace {

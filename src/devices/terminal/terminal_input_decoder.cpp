@@ -1,9 +1,9 @@
-#include "platform/terminal_input_decoder.h"
+#include "devices/terminal/terminal_input_decoder.h"
 
 #include <array>
 #include <optional>
 
-#include "platform/terminal_keys.h"
+#include "devices/terminal/terminal_keys.h"
 
 namespace ph::terminal_input {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/console.h"
+#include "core/console.h"
 
 namespace ph::terminal_input {
 

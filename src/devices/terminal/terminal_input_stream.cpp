@@ -1,10 +1,10 @@
-#include "platform/terminal_input_stream.h"
+#include "devices/terminal/terminal_input_stream.h"
 
 #include <algorithm>
 #include <array>
 #include <cwchar>
 
-#include "platform/terminal_input_decoder.h"
+#include "devices/terminal/terminal_input_decoder.h"
 
 namespace ph::terminal_input {
 namespace {

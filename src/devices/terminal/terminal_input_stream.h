@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/terminal_keys.h"
+#include "core/console.h"
+#include "devices/terminal/terminal_keys.h"
 
 namespace ph::terminal_input {
 

@@ -1,11 +1,11 @@
-#include "platform/terminal_keys.h"
+#include "devices/terminal/terminal_keys.h"
 
 #include <array>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
-#include "platform/terminal_terminfo.h"
+#include "devices/terminal/terminal_terminfo.h"
 
 namespace ph::terminal_keys {
 namespace {

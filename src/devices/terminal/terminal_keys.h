@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "core/console.h"
 
 namespace ph::terminal_keys {
 

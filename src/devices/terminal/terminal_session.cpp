@@ -1,10 +1,10 @@
-#include "platform/terminal_session.h"
+#include "devices/terminal/terminal_session.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "platform/terminal.h"
+#include "devices/terminal/terminal.h"
 
 namespace ph {
 

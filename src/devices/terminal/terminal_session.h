@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/console.h"
+#include "core/console.h"
 
 namespace ph {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "devices/terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_check.h"
-#include "platform/terminal_input_stream.h"
+#include "devices/terminal/terminal_input_stream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/targets/fuzz_check.h"
-#include "platform/terminal_input_decoder.h"
+#include "devices/terminal/terminal_input_decoder.h"
 
 namespace {
 

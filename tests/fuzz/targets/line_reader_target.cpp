@@ -12,7 +12,7 @@
 
 #include "fuzz/line_model.h"
 #include "fuzz/targets/fuzz_check.h"
-#include "platform/text_file.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -160,7 +160,6 @@ class Console : public BreakCheck {
 
   // Called by backends.
   void QueueKey(KeyEvent key) { keys_.push_back(key); }
-  void DropQueuedKeys() { keys_.clear(); }
   std::size_t QueuedKeys() const { return keys_.size(); }
 
  private:

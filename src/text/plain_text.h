@@ -68,7 +68,6 @@ class LineSplitter {
       if (*p == '\n') ++p;
     }
     while (p < end) {
-      if (!line_open_) line_start_ = offset_ + static_cast<std::uint64_t>(p - bytes.data());
       const char* stop = FindLineEnd(p, end);
       if (stop == end) {
         line_open_ = true;
@@ -87,7 +86,6 @@ class LineSplitter {
       }
       p = stop + 1;
     }
-    offset_ += bytes.size();
   }
   template <class OnPart>
   void FinishParts(OnPart&& on_part) {
@@ -99,8 +97,6 @@ class LineSplitter {
     after_cr_ = false;
   }
 
-  // Inside a callback: where the line handed over starts in the stream.
-  std::uint64_t LineStart() const { return line_start_; }
   // Lines handed over so far.
   std::int64_t Lines() const { return lines_; }
 
@@ -109,8 +105,6 @@ class LineSplitter {
 
  private:
   std::string pending_;
-  std::uint64_t offset_ = 0;      // stream offset of the next chunk
-  std::uint64_t line_start_ = 0;  // stream offset of the current line
   std::int64_t lines_ = 0;
   bool line_open_ = false;  // bytes of a line came without its end yet
   bool after_cr_ = false;   // the last chunk ended with a CR: skip an LF at the next one's start

@@ -1,14 +1,11 @@
-// Toolkit defaults, whole-screen clearing, the parked cursor, the display
-// memory's segment and the program's orderly end.
+// Toolkit defaults, whole-screen clearing, the parked cursor and the
+// program's orderly end.
 #include <utility>
 
 #include "toolkit/toolkit.h"
 
 namespace ph {
 namespace {
-
-constexpr std::uint16_t kMonochromeSegment = 0xB000;
-constexpr std::uint16_t kColourSegment = 0xB800;
 
 // The row below the last screen row (0-based 25) hides the cursor.
 constexpr int kParkedRow = 25;
@@ -51,10 +48,6 @@ void Toolkit::ClearAll() {
 }
 
 void Toolkit::ParkCursor() { console_.SetHardwareCursor(kParkedRow, kParkedColumn); }
-
-std::uint16_t Toolkit::VideoSegment() const {
-  return console_.Monochrome() ? kMonochromeSegment : kColourSegment;
-}
 
 void Toolkit::ShutDown(int exit_code, std::string error) {
   console_.SetForeground(kShutDownFore);

@@ -79,7 +79,6 @@ class Toolkit {
   void InitToolkit();
   void ClearAll();
   void ParkCursor();
-  std::uint16_t VideoSegment() const;
   // The orderly end: exit code 0, or a failure's code with the text that is
   // printed on standard error once the terminal is given back.
   [[noreturn]] void ShutDown(int exit_code = 0, std::string error = {});

@@ -87,7 +87,6 @@ TEST_P(ArchiveLayouts, FindsTheConfigurationAndEveryChapter) {
   rig.Put(top + (c.lower_case ? "ch1.txt" : "CH1.TXT"), "one\r\ntwo\r\n");
   rig.Put(top + (c.lower_case ? "sub/ch2.txt" : "sub/CH2.TXT"), "three\r\n");
   rig.Load(rig.PackAs("book.arc", c.flags));
-  EXPECT_EQ(rig.book->Root(), top);
 
   TextFile file;
   ASSERT_EQ(rig.book->Open(file, "book.cfg", false), 0);

@@ -55,20 +55,15 @@ TEST(LineSplitter, CrAtTheEndOfAChunkAndLfAtTheStartOfTheNextMakeOneLineEnd) {
   EXPECT_EQ(lines, (Lines{"first", "second", "third"}));
 }
 
-TEST(LineSplitter, PartsComeWithoutBufferingAndLineStartsAreStreamOffsets) {
+TEST(LineSplitter, PartsComeWithoutBuffering) {
   LineSplitter splitter;
   std::vector<std::pair<std::string, bool>> parts;
-  std::vector<std::uint64_t> starts;
-  auto take = [&](std::string_view part, bool ends) {
-    parts.emplace_back(part, ends);
-    if (ends) starts.push_back(splitter.LineStart());
-  };
+  auto take = [&](std::string_view part, bool ends) { parts.emplace_back(part, ends); };
   splitter.FeedParts("abc", take);
   splitter.FeedParts("def\r\ngh", take);
   splitter.FinishParts(take);
   std::vector<std::pair<std::string, bool>> expected = {{"abc", false}, {"def", true}, {"gh", false}, {"", true}};
   EXPECT_EQ(parts, expected);
-  EXPECT_EQ(starts, (std::vector<std::uint64_t>{0, 8}));
   EXPECT_EQ(splitter.Lines(), 2);
 }
 

@@ -114,19 +114,6 @@ TEST(ParkCursor, ReportsThePlaceBelowTheScreenAndKeepsWindowAndColours) {
   }
 }
 
-TEST(VideoSegment, MonochromeAdapterOrColour) {
-  struct Case {
-    bool mono;
-    std::uint16_t segment;
-  };
-  for (Case c : {Case{true, 0xB000}, Case{false, 0xB800}}) {
-    HeadlessConsole hc;
-    hc.backend.SetMonochrome(c.mono);
-    Toolkit tk(hc.console);
-    EXPECT_EQ(tk.VideoSegment(), c.segment) << "mono " << c.mono;
-  }
-}
-
 TEST(ShutDown, LeavesABlankWhiteOnBlackScreenAndExitsWithZero) {
   HeadlessConsole hc;
   Toolkit tk(hc.console);

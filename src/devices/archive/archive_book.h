@@ -49,10 +49,6 @@ class ArchiveBook final : public BookSource {
   // break ends the program while a large member is unpacked.
   void WatchBreaks(BreakCheck* check) { breaks_ = check; }
 
-  // The folder inside the archive that holds BOOK.CFG ("" for its root, else
-  // "TOP/"), found when the table is read.
-  const std::string& Root() const { return root_; }
-
  private:
   struct Member {
     std::string path;  // without leading "./" or "/", without a trailing "/"

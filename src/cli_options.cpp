@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "booktools/cli.h"
+#include "text/book_format.h"
 
 namespace ph {
 
@@ -36,18 +37,19 @@ void PrintHelp(std::FILE* out) {
   std::fprintf(out,
                "PageHaven %s - a full-screen reader for a book of plain text files.\n\n"
                "%s\n\n"
-               "Run it in the directory that holds BOOK.CFG and the chapter files, or\n"
+               "Run it in the directory that holds %s and the chapter files, or\n"
                "give that directory as DIR. Press F1 in a chapter for its keys; Esc in\n"
                "the chapter menu leaves.\n\n"
                "ARCHIVE is a book packed as zip, tar (plain, gzip, bzip2, xz, zstd), 7z\n"
-               "or cpio, with BOOK.CFG at its root or in one top folder; it is read in\n"
+               "or cpio, with %s at its root or in one top folder; it is read in\n"
                "place. Any other FILE is shown as ordinary text (UTF-8 or code page 437,\n"
                "any line ends), wrapped at 80 columns; Esc ends the program.\n\n"
                "  -h, --help     show this help and exit\n"
                "  -V, --version  show the version and exit\n\n"
                "%s\n"
                "See pagehaven(1) for the keys, the mouse and the book format.\n",
-               PAGEHAVEN_VERSION, kUsage, booktools::kHelp);
+               PAGEHAVEN_VERSION, kUsage, book_format::kConfigName, book_format::kConfigName,
+               booktools::HelpText().c_str());
 }
 
 void PrintVersion(std::FILE* out) { std::fprintf(out, "pagehaven %s\n", PAGEHAVEN_VERSION); }

@@ -89,7 +89,7 @@ void ChapterConverter::Report(const std::string& file, std::ostream& err) const 
   }
   if (wrapped_lines_ > 0) {
     at(first_wrapped_) << Plural(wrapped_lines_, "line", "lines")
-                       << " longer than 80 characters wrapped at the last space that fits (the first here)\n";
+                       << " longer than " << book_format::kChapterLineWidth << " characters wrapped at the last space that fits (the first here)\n";
   }
   if (std::int64_t changed = stats_.transliterated + stats_.replaced; changed > 0) {
     at(first_changed_) << Plural(changed, "character", "characters") << " not in code page 437: "

@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "text/book_format.h"
 #include "text/plain_text.h"
 
 namespace ph::booktools {
 
-inline constexpr std::size_t kNameWidth = 70;
+using book_format::kNameWidth;
 
 class ChapterConverter {
  public:

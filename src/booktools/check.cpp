@@ -14,18 +14,14 @@
 
 #include "booktools/reader_scan.h"
 #include "core/cp437.h"
+#include "text/book_format.h"
 #include "text/text_file.h"
 
 namespace ph::booktools {
 namespace {
 
-constexpr const char* kConfigName = "BOOK.CFG";
-constexpr std::size_t kChapterWidth = 80;
-constexpr std::size_t kTitleWidth = 75;
-constexpr std::size_t kNameWidth = 70;
-constexpr std::size_t kFileNameWidth = 12;
-constexpr int kTitleLines = 3, kNameLines = 45;
-constexpr int kFirstNameLine = 6, kLastNameLine = 50;
+using namespace book_format;
+
 constexpr std::size_t kConfigLinesKept = kLastNameLine + kNameLines;
 constexpr std::size_t kReadSize = 128 * 1024;  // stays in the cache between the copy and the scan
 
@@ -111,8 +107,9 @@ bool ReportText(const std::string& label, const ReaderScan& scan, bool chapter, 
   }
   if (chapter && scan.long_lines.count > 0) {
     findings.Warning(label, scan.long_lines.first_line,
-                     Count(scan.long_lines.count, "line is", "lines are") +
-                         " longer than 80 characters (the first is this one) and will be cut at the 80th");
+                     Count(scan.long_lines.count, "line is", "lines are") + " longer than " +
+                         std::to_string(kChapterLineWidth) + " characters (the first is this one) and will be cut at the " +
+                         std::to_string(kChapterLineWidth) + "th");
   }
   if (scan.ctrl_z_line > 0 && scan.text_after_ctrl_z) {
     findings.Warning(label, scan.ctrl_z_line, "a Ctrl-Z ends the text here: nothing after it will show");
@@ -168,10 +165,10 @@ class BookCheck {
 
   // Returns true when the chapter table can be read.
   bool CheckConfig() {
-    std::string path = ResolveFileName(dir_ + "/book.cfg");
+    std::string path = ResolveFileName(dir_ + "/" + kConfigOpenName);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-      findings_.Error(kConfigName, 0, "no BOOK.CFG in " + dir_);
+      findings_.Error(kConfigName, 0, std::string("no ") + kConfigName + " in " + dir_);
       return false;
     }
     label_ = Label(path);
@@ -190,11 +187,13 @@ class BookCheck {
       if (name.length == 0) continue;
       names_.push_back({line, name});
       if (static_cast<std::size_t>(name.length) > kNameWidth) {
-        findings_.Warning(label_, line, "chapter name of " + std::to_string(name.length) + " characters will be cut to 70");
+        findings_.Warning(label_, line, "chapter name of " + std::to_string(name.length) +
+                                            " characters will be cut to " + std::to_string(kNameWidth));
       }
     }
     if (names_.empty()) {
-      findings_.Error(label_, kFirstNameLine, "no chapters: the 45 chapter-name lines (6 to 50) are all empty");
+      findings_.Error(label_, kFirstNameLine, "no chapters: the " + std::to_string(kNameLines) + " chapter-name lines (" +
+                                                  LineRange(kFirstNameLine, kLastNameLine) + ") are all empty");
       return false;
     }
     return !NameBlockTooShort();
@@ -204,7 +203,8 @@ class BookCheck {
     for (int line = 1; line <= kTitleLines; ++line) {
       if (static_cast<std::size_t>(Line(line).length) > kTitleWidth) {
         findings_.Warning(label_, line, "title line of " + std::to_string(Line(line).length) +
-                                            " characters will be cut (a title holds 75)");
+                                            " characters will be cut (a title holds " +
+                                            std::to_string(kTitleWidth) + ")");
       }
     }
     struct Setting {
@@ -212,7 +212,8 @@ class BookCheck {
       const char* exact;
       const char* effect;
     };
-    for (Setting s : {Setting{4, "no sound", "the sound cues stay on"}, Setting{5, "center", "the menu is not centred"}}) {
+    for (Setting s : {Setting{kSoundLine, kNoSound, "the sound cues stay on"},
+                      Setting{kCentreLine, kCentre, "the menu is not centred"}}) {
       std::string text = Line(s.line).head;
       std::size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
       std::string trimmed = start == std::string::npos ? "" : text.substr(start, end + 1 - start);
@@ -222,7 +223,7 @@ class BookCheck {
     }
   }
 
-  // A block of fewer than 45 name lines puts the file names among the names.
+  // A block of fewer than the full count of name lines puts the file names among the names.
   bool NameBlockTooShort() {
     const std::int64_t needed_lines = kLastNameLine + static_cast<std::int64_t>(names_.size());
     if (config_.lines >= needed_lines) return false;
@@ -231,7 +232,8 @@ class BookCheck {
       findings_.Error(label_, line,
                       "the chapter-name block holds what look like file names: " +
                           Count(line - kFirstNameLine, "name line was", "name lines were") +
-                          " found, but exactly 45 are needed (lines 6 to 50, empty ones for missing chapters)");
+                          " found, but exactly " + std::to_string(kNameLines) + " are needed (lines " +
+                          LineRange(kFirstNameLine, kLastNameLine) + ", empty ones for missing chapters)");
       return true;
     }
     return false;
@@ -247,7 +249,7 @@ class BookCheck {
       const int chapter = static_cast<int>(i) + 1;
       auto [first, fresh] = seen.emplace(std::make_pair(st.st_dev, st.st_ino), chapter);
       if (!fresh) {
-        findings_.Warning(label_, kLastNameLine + chapter,
+        findings_.Warning(label_, kFirstFileLine + chapter - 1,
                           "chapters " + std::to_string(first->second) + " and " + std::to_string(chapter) +
                               " name the same file " + Quoted(Label(path)));
         continue;
@@ -259,7 +261,7 @@ class BookCheck {
   // The regular file that chapter `chapter` opens, with the findings about
   // its name in BOOK.CFG; "" when there is none to read.
   std::string ChapterFile(int chapter) {
-    const int line = kLastNameLine + chapter;
+    const int line = kFirstFileLine + chapter - 1;
     KeptLine entry = Line(line);
     std::string name = entry.head.substr(0, kFileNameWidth);
     std::string what = "chapter " + std::to_string(chapter) + " (" +
@@ -270,10 +272,12 @@ class BookCheck {
     }
     if (static_cast<std::size_t>(entry.length) > kFileNameWidth) {
       findings_.Warning(label_, line, "file name of " + std::to_string(entry.length) +
-                                          " characters will be cut to 12: the reader opens " + Quoted(name));
+                                          " characters will be cut to " +
+                                          std::to_string(kFileNameWidth) + ": the reader opens " + Quoted(name));
     }
-    if (name == "book.cfg") {
-      findings_.Warning(label_, line, what + ": the reader takes \"book.cfg\" for the configuration file and shows nothing");
+    if (name == kConfigOpenName) {
+      findings_.Warning(label_, line, what + ": the reader takes \"" + kConfigOpenName +
+                                          "\" for the configuration file and shows nothing");
       return "";
     }
     if (LeavesDirectory(name)) {
@@ -300,7 +304,7 @@ class BookCheck {
   }
 
   void CheckChapterText(const std::string& path) {
-    ReaderScan scan(0, kChapterWidth);
+    ReaderScan scan(0, kChapterLineWidth);
     if (std::string why = ScanFile(path, scan); !why.empty()) {
       findings_.Error(Label(path), 0, "cannot read " + Label(path) + ": " + why);
       return;
@@ -311,7 +315,7 @@ class BookCheck {
   std::string dir_;
   Findings findings_;
   std::string label_ = kConfigName;
-  ReaderScan config_{kConfigLinesKept, kChapterWidth};
+  ReaderScan config_{kConfigLinesKept, kChapterLineWidth};
   std::vector<std::pair<int, KeptLine>> names_;  // line in BOOK.CFG, name
 };
 

@@ -6,9 +6,11 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "booktools/check.h"
 #include "booktools/make_book.h"
+#include "text/book_format.h"
 
 namespace ph::booktools {
 namespace {
@@ -73,22 +75,22 @@ int RunCheck(int argc, char** argv) {
   return CheckBook(dir, streams.out, streams.err);
 }
 
-}  // namespace
-
-const char* const kHelp =
+// The part of --help about the book tools; {field}s are filled from the
+// book format.
+constexpr const char* kHelpTemplate =
     "Making and checking a book:\n"
     "  pagehaven --make-book DIR [--title TEXT]... [--no-sound] [--center] [--force] FILE...\n"
     "      Writes a complete book into DIR, one chapter per FILE in the order\n"
-    "      given (at most 45). A FILE is UTF-8 text, or code page 437 text when\n"
+    "      given (at most {chapters}). A FILE is UTF-8 text, or code page 437 text when\n"
     "      it is not valid UTF-8, with LF, CR LF or CR line ends in any mix.\n"
-    "      Tabs expand to 8-column stops; lines longer than 80 characters wrap\n"
+    "      Tabs expand to 8-column stops; lines longer than {line} characters wrap\n"
     "      at the last space that fits; a character outside code page 437 gets\n"
     "      a close form (an em dash \"--\", the euro sign \"EUR\") or '?';\n"
     "      control characters but tab and form feed are dropped. A chapter is\n"
     "      named after its first non-empty line (leading '#' and spaces\n"
-    "      removed, at most 70 characters), an empty FILE after its file name,\n"
+    "      removed, at most {name} characters), an empty FILE after its file name,\n"
     "      and stored under an 8.3 name such as INTRODUC.TXT.\n"
-    "      --title TEXT  a title line, up to three of 75 characters each\n"
+    "      --title TEXT  a title line, up to {titles} of {title} characters each\n"
     "                    (default: DIR's name)\n"
     "      --no-sound    the book starts with the sound cues off\n"
     "      --center      the chapter names are centred in the menu\n"
@@ -97,7 +99,7 @@ const char* const kHelp =
     "      FILEs are never changed. Every change that loses information is\n"
     "      reported on standard error as FILE:LINE: ...; the last line, on\n"
     "      standard output, tells how to open the book. Exit codes: 0 done,\n"
-    "      2 refused and nothing written (more than 45 FILEs, a FILE that\n"
+    "      2 refused and nothing written (more than {chapters} FILEs, a FILE that\n"
     "      cannot be read or is binary, a DIR that is not empty), 1 writing\n"
     "      failed and nothing was left behind.\n"
     "  pagehaven --check [DIR]\n"
@@ -107,12 +109,31 @@ const char* const kHelp =
     "      FILE:LINE: warning: ... line each, then \"DIR: N chapters, E errors,\n"
     "      W warnings\". Exit codes: 0 no error, 1 errors found, 2 DIR missing.\n"
     "\n"
-    "A book is a directory with BOOK.CFG and one text file per chapter, all in\n"
+    "A book is a directory with {config} and one text file per chapter, all in\n"
     "code page 437 with CR LF line ends (an LF alone does not end a line). A\n"
-    "chapter line shows its first 80 characters. BOOK.CFG holds three title\n"
-    "lines, the sound line (\"no sound\" turns the cues off), the centring\n"
-    "line (\"center\"), exactly 45 chapter-name lines (empty ones are skipped)\n"
+    "chapter line shows its first {line} characters. {config} holds {titles} title\n"
+    "lines, the sound line (\"{no_sound}\" turns the cues off), the centring\n"
+    "line (\"{centre}\"), exactly {chapters} chapter-name lines (empty ones are skipped)\n"
     "and then one file name per chapter.\n";
+
+}  // namespace
+
+std::string HelpText() {
+  using namespace book_format;
+  const std::pair<std::string_view, std::string> fields[] = {
+      {"{chapters}", std::to_string(kMaxChapters)}, {"{line}", std::to_string(kChapterLineWidth)},
+      {"{name}", std::to_string(kNameWidth)},       {"{title}", std::to_string(kTitleWidth)},
+      {"{titles}", std::to_string(kTitleLines)},
+      {"{config}", kConfigName},                    {"{no_sound}", kNoSound},
+      {"{centre}", kCentre},
+  };
+  std::string text = kHelpTemplate;
+  for (const auto& [field, value] : fields) {
+    for (std::size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+      text.replace(at, field.size(), value);
+  }
+  return text;
+}
 
 bool IsBookToolCommand(int argc, char** argv) {
   if (argc < 2) return false;

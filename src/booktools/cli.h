@@ -2,10 +2,12 @@
 // terminal is touched.
 #pragma once
 
+#include <string>
+
 namespace ph::booktools {
 
 // The part of --help that tells about the book tools and the book format.
-extern const char* const kHelp;
+std::string HelpText();
 
 // True when argv[1] asks for one of the book tools.
 bool IsBookToolCommand(int argc, char** argv);

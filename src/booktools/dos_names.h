@@ -9,7 +9,7 @@ namespace ph::booktools {
 
 // One name per input path, in order: "notes/introduction.md" gives
 // "INTRODUC.TXT"; names that would clash become "CHAPTE~1.TXT",
-// "CHAPTE~2.TXT" ... None is "BOOK.CFG".
+// "CHAPTE~2.TXT" ... None is the configuration file's name.
 std::vector<std::string> ChapterFileNames(const std::vector<std::string>& inputs);
 
 }  // namespace ph::booktools

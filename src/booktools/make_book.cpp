@@ -20,9 +20,9 @@
 namespace ph::booktools {
 namespace {
 
-constexpr std::size_t kMaxTitles = 3;
-constexpr std::size_t kTitleWidth = 75;
-constexpr const char* kConfigName = "BOOK.CFG";
+using book_format::kConfigName;
+using book_format::kTitleWidth;
+constexpr std::size_t kMaxTitles = book_format::kTitleLines;
 
 // Ends the run with a message; whatever was written is taken back.
 struct Failure {
@@ -71,10 +71,11 @@ void CheckRequest(const MakeBookRequest& request) {
   if (request.files.empty()) throw Failure{"--make-book: no FILE given", kExitRefused};
   if (request.files.size() > static_cast<std::size_t>(kMaxChapters)) {
     throw Failure{"--make-book: " + std::to_string(request.files.size()) +
-                      " files given, but a book holds at most 45 chapters",
+                      " files given, but a book holds at most " +
+                      std::to_string(kMaxChapters) + " chapters",
                   kExitRefused};
   }
-  if (request.titles.size() > kMaxTitles) throw Failure{"--make-book: at most three --title lines", kExitRefused};
+  if (request.titles.size() > kMaxTitles) throw Failure{"--make-book: at most " + std::to_string(kMaxTitles) + " --title lines", kExitRefused};
 }
 
 std::vector<InputFile> InspectInputs(const std::vector<std::string>& files) {
@@ -99,7 +100,7 @@ bool DirectoryIsEmpty(const std::string& dir) {
   return empty;
 }
 
-// Another spelling of BOOK.CFG in DIR would be read in place of the new one.
+// Another spelling of the configuration file's name in DIR would be read in place of the new one.
 void CheckNoOtherConfig(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
@@ -158,7 +159,7 @@ std::vector<std::string> Titles(const MakeBookRequest& request, std::ostream& er
     bool cut = false;
     titles.push_back(CommandLineText(given[i], kTitleWidth, stats, cut));
     std::string at = std::string(kConfigName) + ":" + std::to_string(i + 1) + ": ";
-    if (cut) err << at << "title cut to 75 characters: \"" << Cp437ToUtf8(titles.back()) << "\"\n";
+    if (cut) err << at << "title cut to " << kTitleWidth << " characters: \"" << Cp437ToUtf8(titles.back()) << "\"\n";
     if (std::int64_t changed = stats.transliterated + stats.replaced; changed > 0) {
       err << at << "title has " << changed << (changed == 1 ? " character" : " characters")
           << " not in code page 437, written as \""
@@ -191,8 +192,8 @@ void WriteConfig(const MakeBookRequest& request, const std::vector<std::string>&
                  const std::vector<Chapter>& chapters, BookWriter& writer) {
   if (std::string why = writer.Begin(kConfigName); !why.empty()) throw Failure{why, kExitFailed};
   for (const std::string& title : titles) writer.AddLine(title);
-  writer.AddLine(request.no_sound ? "no sound" : "sound on");
-  writer.AddLine(request.center ? "center" : "left");
+  writer.AddLine(request.no_sound ? book_format::kNoSound : "sound on");
+  writer.AddLine(request.center ? book_format::kCentre : "left");
   for (int i = 0; i < kMaxChapters; ++i) {
     writer.AddLine(i < static_cast<int>(chapters.size()) ? std::string_view(chapters[i].name) : "");
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/book_format.h"
+
 namespace ph::booktools {
 
 struct MakeBookRequest {
@@ -16,7 +18,7 @@ struct MakeBookRequest {
   std::vector<std::string> files;   // one chapter each, in this order
 };
 
-inline constexpr int kMaxChapters = 45;
+using book_format::kMaxChapters;
 inline constexpr int kExitRefused = 2;  // nothing was written
 inline constexpr int kExitFailed = 1;   // writing failed; nothing was left behind
 

@@ -4,16 +4,14 @@
 #include <string>
 
 #include "shell/shell.h"
+#include "text/book_format.h"
 
 namespace ph {
 namespace {
 
-constexpr int kTitleCount = 3;
-constexpr int kChapterNameLines = 45;
-constexpr int kMinTitleWidth = 4;
-constexpr const char* kConfigName = "book.cfg";
-constexpr const char* kNoSoundLine = "no sound";
-constexpr const char* kCentreLine = "center";
+namespace format = book_format;
+
+constexpr std::size_t kMinTitleWidth = 4;
 
 // Ends the program at once with the runtime error report for `error`. The
 // location is not meaningful on this platform and is always reported as zero.
@@ -48,25 +46,24 @@ void PadTitle(PString<76>& title, std::size_t width) {
 
 void Shell::ReadBookConfig() {
   book_.CurrentFile = 1;
-  book_.ChapterFiles[1] = kConfigName;
+  book_.ChapterFiles[1] = format::kConfigOpenName;
   OpenChapterFile();
   TextFile& file = book_.ChapterText;
 
   std::size_t width = kMinTitleWidth;
-  for (int i = 1; i <= kTitleCount; ++i) {
+  for (int i = 1; i <= format::kTitleLines; ++i) {
     ReadConfigLine(file, book_.TitleLines[i]);
     width = std::max(width, book_.TitleLines[i].Length());
   }
-  book_.TitleWidth = static_cast<int>(width);
-  for (int i = 1; i <= kTitleCount; ++i) PadTitle(book_.TitleLines[i], width);
+  for (int i = 1; i <= format::kTitleLines; ++i) PadTitle(book_.TitleLines[i], width);
 
   ReadConfigLine(file, book_.ConfigLine);
-  if (book_.ConfigLine == kNoSoundLine) tk_.SoundOn = 0;
+  if (book_.ConfigLine == format::kNoSound) tk_.SoundOn = 0;
   ReadConfigLine(file, book_.ConfigLine);
-  book_.CentreMenu = book_.ConfigLine == kCentreLine ? 1 : 0;
+  book_.CentreMenu = book_.ConfigLine == format::kCentre ? 1 : 0;
 
   book_.ChapterCount = 0;
-  for (int i = 0; i < kChapterNameLines; ++i) {
+  for (int i = 0; i < format::kNameLines; ++i) {
     ReadConfigLine(file, book_.ConfigLine);
     if (book_.ConfigLine.Empty()) continue;
     ++book_.ChapterCount;

@@ -8,21 +8,25 @@
 #include <system_error>
 
 #include "shell/shell.h"
+#include "text/book_format.h"
 
 namespace ph {
 namespace {
 
+using book_format::kConfigName;
 // The configuration file is known by this exact name in the chapter table.
-constexpr std::string_view kConfigName = "book.cfg";
+constexpr std::string_view kConfigOpenName = book_format::kConfigOpenName;
 
-constexpr std::array<std::string_view, 4> kConfigMissingReport = {
-    "Cannot find BOOK.CFG, an essential file.",
-    "Make sure BOOK.CFG and all chapter files",
-    "are on logged disk or sub-directory.",
-    "Press any key to return to DOS...",
-};
+std::array<std::string, 4> ConfigMissingReport() {
+  return {
+      std::string("Cannot find ") + kConfigName + ", an essential file.",
+      std::string("Make sure ") + kConfigName + " and all chapter files",
+      "are on logged disk or sub-directory.",
+      "Press any key to return to DOS...",
+  };
+}
 
-// The box of a missing BOOK.CFG says "return to DOS" and the program then
+// The box of a missing configuration file says "return to DOS" and the program then
 // ends; the shell that started it learns of the failure from the exit code
 // and this line on standard error.
 constexpr int kConfigMissingExitCode = 1;
@@ -43,12 +47,12 @@ std::string Shell::ConfigMissingError() const {
     place = std::filesystem::current_path(error).string();
     if (error) place = ".";
   }
-  return "pagehaven: no BOOK.CFG in " + place + "\n";
+  return std::string("pagehaven: no ") + kConfigName + " in " + place + "\n";
 }
 
 void Shell::OpenChapterFile() {
-  const PString<12>& name = book_.ChapterFiles[book_.CurrentFile];
-  const bool is_config = name == kConfigName;
+  const auto& name = book_.ChapterFiles[book_.CurrentFile];
+  const bool is_config = name == kConfigOpenName;
   // Both must be regular files: the keyboard is standard input, and a
   // directory, FIFO or device is no chapter (and a FIFO or a device could
   // block or never end). A configuration file that is there but is no
@@ -59,8 +63,8 @@ void Shell::OpenChapterFile() {
   if (error != 0 && !(is_config && not_regular)) {
     tk_.ClearAll();
     if (is_config) {
-      for (std::size_t i = 0; i < kConfigMissingReport.size(); ++i)
-        tk_.BoxLines[i + 1] = kConfigMissingReport[i];
+      const std::array<std::string, 4> report = ConfigMissingReport();
+      for (std::size_t i = 0; i < report.size(); ++i) tk_.BoxLines[i + 1].Assign(report[i]);
       tk_.ShowMessage(-1, 1);
       tk_.ShutDown(kConfigMissingExitCode, ConfigMissingError());
     }

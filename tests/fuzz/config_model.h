@@ -70,10 +70,11 @@ bool Holds(const ph::PString<N>& field, const std::string& want) {
 
 inline const char* CheckConfig(const ph::Program& program, const Expected& want) {
   const ph::Book& book = program.book;
-  if (book.TitleWidth < 4 || book.TitleWidth > 76) return "title width out of range";
+  const std::size_t title_width = book.TitleLines[1].Length();
+  if (title_width < 4) return "title width out of range";
   for (int i = 1; i <= 3; ++i) {
     if (!Holds(book.TitleLines[i], want.titles[static_cast<std::size_t>(i - 1)])) return "title differs";
-    if (book.TitleLines[i].Length() != static_cast<std::size_t>(book.TitleWidth)) return "title not padded";
+    if (book.TitleLines[i].Length() != title_width) return "title not padded";
   }
   if ((program.toolkit.SoundOn == 0) != want.sound_off) return "sound setting differs";
   if ((book.CentreMenu == 1) != want.centre || book.CentreMenu > 1) return "centring differs";

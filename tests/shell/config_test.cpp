@@ -95,7 +95,6 @@ TEST_P(ReadBookConfigCases, FillsTheBookAsTheFileSays) {
   const Book& book = run.rig.book;
 
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(book.TitleLines[i].Str(), c.titles[i - 1]) << "title " << i;
-  EXPECT_EQ(book.TitleWidth, static_cast<int>(c.titles[0].size()));
   EXPECT_EQ(run.rig.tk.SoundOn, c.sound_on ? 1 : 0);
   EXPECT_EQ(book.CentreMenu, c.centre ? 1 : 0);
   ASSERT_EQ(book.ChapterCount, c.names.size());

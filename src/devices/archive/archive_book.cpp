@@ -12,12 +12,13 @@
 #include <memory>
 
 #include "devices/archive/archive_library.h"
+#include "text/book_format.h"
 
 namespace ph {
 namespace {
 
 constexpr std::size_t kCopyBlock = 256 * 1024;
-constexpr std::string_view kConfigName = "book.cfg";
+constexpr std::string_view kConfigName = book_format::kConfigName;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { ArchiveLibrary::Get()->archive_read_free(a); }

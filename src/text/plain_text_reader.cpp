@@ -1,13 +1,16 @@
 #include "text/plain_text_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "text/plain_text.h"
+#include "text/file_open.h"
 #include "text/plain_text_scan.h"
 
 
@@ -44,12 +47,40 @@ bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-PlainTextReader::PlainTextReader(int fd, int& error, BreakCheck* const& breaks)
-    : fd_(fd), error_(error), breaks_(breaks), raw_(new char[kCapacity]) {}
+LineSource::Opened PlainTextReader::Open(std::string_view path) {
+  const std::string name(path);
+  int fd = -1;
+  if (int e = OpenForReading(name, true, fd); e != 0) return {nullptr, e};
+  // A position keeps the offset in the bits above the display line's index.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >> (64 - kIndexBits) != 0) {
+    ::close(fd);
+    return {nullptr, EFBIG};
+  }
+  return {std::make_unique<PlainTextReader>(fd, name), 0};
+}
+
+PlainTextReader::PlainTextReader(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), raw_(new char[kCapacity]) {}
+
+PlainTextReader::~PlainTextReader() { Close(); }
+
+int PlainTextReader::Close() {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  return result;
+}
+
+bool PlainTextReader::ShrankUnderReader() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) < BytesRead();
+}
 
 bool PlainTextReader::ReadMore() {
   std::size_t room = std::min(kReadSize, kCapacity - raw_length_);
-  const ssize_t n = ReadAnsweringBreak(fd_, raw_.get() + raw_length_, room, breaks_);
+  const ssize_t n = ReadAnsweringBreak(fd_, raw_.get() + raw_length_, room, break_check_);
   if (n < 0) {
     error_ = errno;
     return false;
@@ -173,7 +204,7 @@ std::uint64_t PlainTextReader::Tell() const {
   return Position(unit_start_, next_);
 }
 
-void PlainTextReader::Rewind() {
+int PlainTextReader::Rewind() {
   error_ = 0;
   raw_start_ = 0;
   raw_length_ = 0;
@@ -182,6 +213,7 @@ void PlainTextReader::Rewind() {
   next_ = 0;
   loaded_ = false;
   if (::lseek(fd_, 0, SEEK_SET) < 0) error_ = errno;
+  return error_;
 }
 
 void PlainTextReader::Seek(std::uint64_t position) {

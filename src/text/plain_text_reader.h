@@ -13,38 +13,44 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/break_check.h"
+#include "text/line_source.h"
 
 namespace ph {
 
-class PlainTextReader {
+class PlainTextReader final : public LineSource {
  public:
   static constexpr std::size_t kMaxUnit = std::size_t{1} << 20;
   static constexpr int kIndexBits = 24;  // a piece of 1 MiB has fewer display lines
 
-  // Reads the file open on `fd` (not taken over) from its start; a read
-  // failure's errno value is put in `error`, where the owner reads it.
-  // Every read first asks `breaks` (which may be null, and may change).
-  PlainTextReader(int fd, int& error, BreakCheck* const& breaks);
+  // Opens `path` (a regular file) to be read from its start. A file too large for a position fails with EFBIG.
+  static Opened Open(std::string_view path);
+  // Takes `fd`, a regular file opened as `path`, over.
+  PlainTextReader(int fd, std::string path);
+  ~PlainTextReader() override;
 
   // True when no display line remains; false while an error is pending.
-  bool Eof() { return !HaveLine() && error_ == 0; }
+  bool Eof() override { return !HaveLine() && error_ == 0; }
   // The next display line, its first `capacity` bytes kept. Empty at the
   // end and while an error is pending.
-  std::size_t ReadLine(std::uint8_t* dest, std::size_t capacity);
-  // As TextFile::SkipToEnd, in display lines.
-  std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks);
-  std::uint64_t Tell() const;
-  void Seek(std::uint64_t position);
+  std::size_t ReadLine(std::uint8_t* dest, std::size_t capacity) override;
+  // In display lines.
+  std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) override;
+  std::uint64_t Tell() const override;
+  void Seek(std::uint64_t position) override;
   // Back to the start, with nothing kept of what was read: the file may
   // have changed.
-  void Rewind();
-  // The end of what has been read of the file, for telling that it shrank.
-  std::uint64_t BytesRead() const { return raw_start_ + raw_length_; }
+  int Rewind() override;
+  bool ShrankUnderReader() const override;
+  Opened Copy() const override { return Open(path_); }
+  bool IsOpen() const override { return fd_ >= 0; }
+  int Close() override;
 
  private:
+  // The end of what has been read of the file, for telling that it shrank.
+  std::uint64_t BytesRead() const { return raw_start_ + raw_length_; }
   bool HaveLine();
   bool LoadUnit(std::uint64_t offset);
   std::size_t Have(std::uint64_t offset, std::size_t want);
@@ -65,8 +71,7 @@ class PlainTextReader {
   std::uint64_t CountConvertedLine(std::uint64_t start, Tally& tally);
 
   int fd_;
-  int& error_;
-  BreakCheck* const& breaks_;
+  std::string path_;
   std::unique_ptr<char[]> raw_;
   std::uint64_t raw_start_ = 0;  // file offset of raw_[0]
   std::size_t raw_length_ = 0;

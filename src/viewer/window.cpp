@@ -50,7 +50,8 @@ void Viewer::LoadFromStart() {
   MoreBefore = 0;
   CurrentLine = 0;
   book_.ChapterText.Reopen();
-  WindowStartOffsets.assign(1, 0);
+  // Where the text starts is the source's to say; a book file's is 0.
+  WindowStartOffsets.assign(1, book_.ChapterText.Tell());
   for (;;) {
     if (TextEnded()) {
       LastLine = CurrentLine;

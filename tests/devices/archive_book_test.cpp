@@ -115,21 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ArchiveBook, TellsArchivesFromOtherFilesByContent) {
   ArchiveRig rig;
   rig.Put("BOOK.CFG", "x\r\n");
-  std::string zip = rig.PackAs("looks.txt", "--format zip");
+  const std::string zip = Slurp(rig.PackAs("looks.txt", "--format zip"));
+  const std::string cpio = Slurp(rig.PackAs("looks.cpio", "--format odc"));
+  std::string prose;
+  for (int i = 0; i < 200; ++i) prose += " and then the text goes on for a while, line " + std::to_string(i) + "\n";
   struct Case {
-    std::string path;
+    const char* name;
+    std::string bytes;
     bool archive;
   };
-  std::string text = rig.dir.File("notes.zip");
-  Spill(text, "Just some notes\nand more\n");
-  std::string empty = rig.dir.File("empty");
-  Spill(empty, "");
-  std::string truncated = rig.dir.File("truncated.zip");
-  Spill(truncated, Slurp(zip).substr(0, 40));
-  for (const Case& c : {Case{zip, true}, Case{text, false}, Case{empty, false}, Case{truncated, true}}) {
-    int fd = ::open(c.path.c_str(), O_RDONLY);
+  // Texts that begin with the magic of a format a reader bids on, but hold
+  // no member header, are texts.
+  const Case cases[] = {
+      {"zip", zip, true},
+      {"cpio", cpio, true},
+      {"zip_cut_before_its_directory", zip.substr(0, zip.find("PK\x01\x02")), true},
+      {"plain_text", "Just some notes\nand more\n", false},
+      {"empty", "", false},
+      {"text_after_old_cpio_magic", "070707" + prose, false},
+      {"text_after_new_cpio_magic", "070701" + prose, false},
+      {"text_after_binary_cpio_magic", "\xc7q" + prose, false},
+      {"text_after_zip_magic", std::string("PK\x03\x04", 4) + prose, false},
+      {"zip_magic_alone", std::string("PK\x03\x04 short\n", 11), false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = rig.dir.File(c.name);
+    Spill(path, c.bytes);
+    int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(ArchiveBook::IsArchive(fd), c.archive) << c.path;
+    EXPECT_EQ(ArchiveBook::IsArchive(fd), c.archive) << c.name;
     ::close(fd);
   }
 }

@@ -80,7 +80,10 @@ directory_status=$PH_STATUS
 
 printf 'just a chapter\r\n' >"$PH_WORK/CH1.TXT"
 (cd "$PH_WORK" && zip -q bookless.zip CH1.TXT)
-head -c 60 "$PH_WORK/links.zip" >"$PH_WORK/damaged.zip"
+# Cut inside the data of its first member, BOOK.CFG: that header is whole,
+# so it is still taken for an archive.
+python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d[:d.index(b"PK\3\4", 4) - 8])' \
+  "$PH_WORK/links.zip" "$PH_WORK/damaged.zip"
 for archive in bookless.zip damaged.zip; do
   run_archive "$PH_WORK/$archive"
   ph_wait_text "Cannot find BOOK.CFG, an essential file." || ph_fail "$archive: no report"

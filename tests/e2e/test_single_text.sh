@@ -34,6 +34,14 @@ ph_wait_exit || ph_fail "Esc does not end the program"
 ph_wait_for test -s "$PH_WORK/stty.after" || ph_fail "terminal modes not read after the end"
 diff "$PH_WORK/stty.before" "$PH_WORK/stty.after" >&2 || ph_fail "terminal modes not restored"
 
+# A text that begins like an archive's header but holds none is a text.
+printf '070707 was how an old archive began;\nthis file is only a note about it.\n' >"$PH_WORK/magic.txt"
+ph_start -d "$PH_WORK" -- "$PH_BIN" "$PH_WORK/magic.txt"
+ph_wait_text "Press [F1] for Help & Options." || ph_fail "magic.txt: not shown as a text"
+[[ $(row 1) == "070707 was how an old archive began;" ]] || ph_fail "magic.txt: row 1: '$(row 1)'"
+ph_keys Escape
+ph_wait_exit || ph_fail "magic.txt: Esc does not end the program"
+
 # Refused without a terminal: a FIFO (never opened for reading, so nothing
 # waits for a writer) and a device.
 mkfifo "$PH_WORK/fifo"

@@ -88,10 +88,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-// libarchive chooses the format when the reader opens: a file that no
-// format bids for fails there, while a damaged archive of a known format
-// opens and fails later.
-bool ArchiveBook::IsArchive(int fd) { return OpenReader(fd) != nullptr; }
+// libarchive chooses the format when the reader opens, by a few bytes of
+// magic that a text may well begin with ("070707", "PK\3\4"); only a member
+// header read whole tells an archive. A damaged archive whose first header
+// is whole stays an archive and fails later.
+bool ArchiveBook::IsArchive(int fd) {
+  ArchiveReader a = OpenReader(fd);
+  archive_entry* entry = nullptr;
+  if (!a) return false;
+  const int r = ArchiveLibrary::Get()->archive_read_next_header(a.get(), &entry);
+  return r == ARCHIVE_OK || r == ARCHIVE_WARN;
+}
 
 std::unique_ptr<ArchiveBook> ArchiveBook::Load(const std::string& path, std::string temp_dir,
                                                std::uint64_t member_limit, int& error) {

@@ -24,7 +24,8 @@ class ArchiveBook final : public BookSource {
   static constexpr std::uint64_t kMemberLimit = std::uint64_t{4} << 30;
 
   // True when the file open on `fd` is an archive of a format read here,
-  // told by its contents, not its name. Reads from the descriptor's start.
+  // told by its contents, not its name: at least one member header can be
+  // read from it. Reads from the descriptor's start.
   static bool IsArchive(int fd);
 
   // Reads the table of members of the archive at `path`. A damaged archive

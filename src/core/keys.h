@@ -36,6 +36,11 @@ constexpr std::uint8_t kScanPgDn = 81;
 constexpr std::uint8_t kScanIns = 82;
 constexpr std::uint8_t kScanDel = 83;
 constexpr std::uint8_t kScanAlt1 = 120;  // Alt+1 to Alt+9, Alt+0 are 120 to 129
+// Alt and a letter: the scan code of the letter's key, row by row from the
+// first key of each letter row.
+constexpr std::uint8_t kScanAltQ = 16;  // Q W E R T Y U I O P: 16 to 25
+constexpr std::uint8_t kScanAltA = 30;  // A S D F G H J K L: 30 to 38
+constexpr std::uint8_t kScanAltZ = 44;  // Z X C V B N M: 44 to 50
 
 // The scan code of function key Fn, n from 1 to 12.
 constexpr std::uint8_t ScanF(int n) {

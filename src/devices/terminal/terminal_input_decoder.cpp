@@ -3,18 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "core/keys.h"
 #include "devices/terminal/terminal_keys.h"
 
 namespace ph::terminal_input {
 namespace {
-
-constexpr char32_t kEsc = 27;
-
-// PC scan codes.
-constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
-                       kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
-constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-                       kPgDn = 81, kIns = 82, kDel = 83;
 
 struct LetterKey {
   char32_t final;
@@ -22,8 +15,8 @@ struct LetterKey {
 };
 // CSI or SS3 and a letter: ESC [ A, ESC O A, ESC [ 1 ; 5 A ...
 constexpr std::array<LetterKey, 10> kLetterKeys = {{
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
-    {'F', kEnd}, {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},
+    {'A', kScanUp}, {'B', kScanDown}, {'C', kScanRight}, {'D', kScanLeft}, {'H', kScanHome},
+    {'F', kScanEnd}, {'P', ScanF(1)}, {'Q', ScanF(2)}, {'R', ScanF(3)}, {'S', ScanF(4)},
 }};
 
 struct NumberKey {
@@ -32,9 +25,10 @@ struct NumberKey {
 };
 // CSI, a number and ~ (VT220; rxvt ends modified ones with $, ^ or @).
 constexpr std::array<NumberKey, 20> kNumberKeys = {{
-    {1, kHome},  {2, kIns},   {3, kDel},   {4, kEnd},   {5, kPgUp},  {6, kPgDn},  {7, kHome},
-    {8, kEnd},   {11, kF1},   {12, kF2},   {13, kF3},   {14, kF4},   {15, kF5},   {17, kF6},
-    {18, kF7},   {19, kF8},   {20, kF9},   {21, kF10},  {23, kF11},  {24, kF12},
+    {1, kScanHome}, {2, kScanIns},  {3, kScanDel},  {4, kScanEnd},  {5, kScanPgUp},
+    {6, kScanPgDn}, {7, kScanHome}, {8, kScanEnd},  {11, ScanF(1)}, {12, ScanF(2)},
+    {13, ScanF(3)}, {14, ScanF(4)}, {15, ScanF(5)}, {17, ScanF(6)}, {18, ScanF(7)},
+    {19, ScanF(8)}, {20, ScanF(9)}, {21, ScanF(10)}, {23, ScanF(11)}, {24, ScanF(12)},
 }};
 
 // SS3 and a letter of the keypad in application mode: the character the
@@ -43,7 +37,10 @@ constexpr std::u32string_view kKeypadFinals = U"pqrstuvwxyjklmnoMX";
 constexpr std::string_view kKeypadChars = "0123456789*+,-./\r=";
 
 // The Linux console's F1 to F5: ESC [ [ A ... ESC [ [ E.
-constexpr std::array<std::uint8_t, 5> kConsoleFunctionKeys = {kF1, kF2, kF3, kF4, kF5};
+constexpr char32_t kFirstConsoleFunction = 'A';
+constexpr char32_t kLastConsoleFunction = 'E';
+// X10 mouse reports: ESC [ M and three bytes.
+constexpr std::size_t kX10Length = 6;
 
 bool IsParameter(char32_t c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediate(char32_t c) { return c >= 0x20 && c <= 0x2F; }
@@ -107,52 +104,81 @@ std::optional<KeyEvent> NumberKeyOf(const Numbers& n) {
 
 bool IsNumberFinal(char32_t c) { return c == '~' || c == '^' || c == '@' || c == '$'; }
 
+// Esc and a character that begins no sequence: Alt and that key, or the Esc
+// key alone with the character left for a key of its own.
+Decoded AltOrEscape(char32_t c) {
+  if (auto alt = terminal_keys::AltOf(c)) return Key(*alt, 2);
+  return EscapeAlone();
+}
+
+// A sequence that has not ended yet: wait for more while it may come, then
+// decide. Esc and '[' or 'O' alone are as Esc and any character.
+Decoded Unfinished(std::u32string_view input, bool more_may_come) {
+  if (input.size() >= kMaxSequence) return Drop(input.size());
+  if (more_may_come) return NeedMore();
+  if (input.size() == 2) return AltOrEscape(input[1]);
+  return Drop(input.size());
+}
+
+// ESC [ [ and a letter: the Linux console's F1 to F5.
+Decoded ConsoleFunctionKey(std::u32string_view input, bool more_may_come) {
+  if (input.size() == 3) return more_may_come ? NeedMore() : Drop(3);
+  const char32_t letter = input[3];
+  if (letter < kFirstConsoleFunction || letter > kLastConsoleFunction) return Drop(3);
+  return Key(KeyEvent::Scan(ScanF(static_cast<int>(letter - kFirstConsoleFunction) + 1)), 4);
+}
+
+// ESC [ M and three bytes: a mouse report, which the mouse reader takes when
+// tracking is on; here it is only dropped whole.
+Decoded X10Report(std::u32string_view input, bool more_may_come) {
+  if (input.size() < kX10Length) return more_may_come ? NeedMore() : Drop(input.size());
+  return Drop(kX10Length);
+}
+
+// Where the parts of ESC [ ... or ESC O ... end: parameter bytes from
+// input[2], then (CSI only) intermediate bytes, then the final byte at
+// `end` if there is one.
+struct Parts {
+  std::size_t params_end = 2;
+  std::size_t end = 2;
+  std::optional<Numbers> numbers;
+  // rxvt ends a modified key with $, which is no final byte by the rules.
+  bool rxvt_dollar = false;
+};
+Parts SplitSequence(std::u32string_view input, bool ss3) {
+  Parts parts;
+  std::size_t i = 2;
+  while (i < input.size() && IsParameter(input[i])) ++i;
+  parts.params_end = i;
+  parts.numbers = ParseNumbers(input.substr(2, i - 2));
+  parts.rxvt_dollar = !ss3 && i < input.size() && input[i] == '$' && parts.numbers && parts.numbers->count > 0;
+  if (!ss3 && !parts.rxvt_dollar)
+    while (i < input.size() && IsIntermediate(input[i])) ++i;
+  parts.end = i;
+  return parts;
+}
+
+// A complete sequence: its key, or dropped whole when it stands for none
+// (private markers and intermediates stand for none).
+Decoded KeyOfSequence(const Parts& parts, char32_t final, bool ss3) {
+  const std::size_t used = parts.end + 1;
+  if (!parts.numbers || parts.end != parts.params_end) return Drop(used);
+  std::optional<KeyEvent> key = IsNumberFinal(final) && !ss3 ? NumberKeyOf(*parts.numbers)
+                                                             : LetterKeyOf(*parts.numbers, final, ss3);
+  return key ? Key(*key, used) : Drop(used);
+}
+
 // ESC [ or ESC O and what follows, from input[2] on.
 Decoded DecodeSequence(std::u32string_view input, bool more_may_come) {
   const bool ss3 = input[1] == 'O';
-  const std::size_t size = input.size();
-  if (!ss3 && size >= 3 && input[2] == '[') {  // the Linux console's F1 to F5
-    if (size == 3) return more_may_come ? NeedMore() : Drop(3);
-    char32_t letter = input[3];
-    if (letter >= 'A' && letter <= 'E') return Key(KeyEvent::Scan(kConsoleFunctionKeys[letter - 'A']), 4);
-    return Drop(3);
-  }
-  if (!ss3 && size >= 3 && input[2] == 'M') {  // a mouse report: three bytes follow
-    if (size < 6) return more_may_come ? NeedMore() : Drop(size);
-    return Drop(6);
-  }
-  std::size_t i = 2;
-  while (i < size && IsParameter(input[i])) ++i;
-  const std::size_t params_end = i;
-  std::u32string_view params = input.substr(2, params_end - 2);
-  auto numbers = ParseNumbers(params);
-  // rxvt ends a modified key with $, which is no final byte by the rules.
-  const bool rxvt_dollar = !ss3 && i < size && input[i] == '$' && numbers && numbers->count > 0;
-  if (!ss3 && !rxvt_dollar)
-    while (i < size && IsIntermediate(input[i])) ++i;
-  if (i == size) {
-    if (i >= kMaxSequence) return Drop(i);
-    if (more_may_come) return NeedMore();
-    if (size == 2) {  // Esc and '[' or 'O' alone: as any Esc and character
-      if (auto alt = terminal_keys::AltOf(input[1])) return Key(*alt, 2);
-      return EscapeAlone();
-    }
-    return Drop(size);
-  }
-  const char32_t final = input[i];
-  if (!IsFinal(final) && !rxvt_dollar) {
-    // Not a sequence after all: what came before the odd character goes.
-    if (i == 2) {
-      if (auto alt = terminal_keys::AltOf(input[1])) return Key(*alt, 2);
-      return EscapeAlone();
-    }
-    return Drop(i);
-  }
-  const std::size_t used = i + 1;
-  if (!numbers || i != params_end) return Drop(used);  // private or with intermediates
-  std::optional<KeyEvent> key =
-      IsNumberFinal(final) && !ss3 ? NumberKeyOf(*numbers) : LetterKeyOf(*numbers, final, ss3);
-  return key ? Key(*key, used) : Drop(used);
+  if (!ss3 && input.size() >= 3 && input[2] == '[') return ConsoleFunctionKey(input, more_may_come);
+  if (!ss3 && input.size() >= 3 && input[2] == 'M') return X10Report(input, more_may_come);
+  const Parts parts = SplitSequence(input, ss3);
+  if (parts.end == input.size()) return Unfinished(input, more_may_come);
+  const char32_t final = input[parts.end];
+  if (IsFinal(final) || parts.rxvt_dollar) return KeyOfSequence(parts, final, ss3);
+  // Not a sequence after all: what came before the odd character goes.
+  return parts.end == 2 ? AltOrEscape(input[1]) : Drop(parts.end);
 }
 
 }  // namespace
@@ -161,8 +187,7 @@ Decoded DecodeEscape(std::u32string_view input, bool more_may_come) {
   if (input.empty() || input[0] != kEsc) return Drop(input.empty() ? 0 : 1);
   if (input.size() == 1) return more_may_come ? NeedMore() : EscapeAlone();
   if (input[1] == '[' || input[1] == 'O') return DecodeSequence(input, more_may_come);
-  if (auto alt = terminal_keys::AltOf(input[1])) return Key(*alt, 2);
-  return EscapeAlone();
+  return AltOrEscape(input[1]);
 }
 
 }  // namespace ph::terminal_input

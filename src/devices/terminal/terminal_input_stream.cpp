@@ -4,12 +4,12 @@
 #include <array>
 #include <cwchar>
 
+#include "core/keys.h"
 #include "devices/terminal/terminal_input_decoder.h"
 
 namespace ph::terminal_input {
 namespace {
 
-constexpr char kEsc = '\033';
 // X10 reports carry each value plus 32, coordinates 1-based.
 constexpr int kX10Offset = 32;
 constexpr std::size_t kX10Length = 6;
@@ -127,7 +127,7 @@ InputStream::Step InputStream::EscapeStep(std::string_view rest, bool more_may_c
   switch (decoded.kind) {
     case Decoded::Kind::kNeedMore: return Step::NeedMore();
     case Decoded::Kind::kKey: return Step::Key(decoded.key, decoded.used);
-    case Decoded::Kind::kEscape: return Step::Key(KeyEvent::Char(27), 1);
+    case Decoded::Kind::kEscape: return Step::Key(KeyEvent::Char(kEsc), 1);
     case Decoded::Kind::kDrop: break;
   }
   return Step::Skip(decoded.used);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/cp437.h"
+#include "core/keys.h"
 
 #include "devices/terminal/terminal_terminfo.h"
 
@@ -15,9 +16,8 @@ struct CapabilityKey {
   KeyEvent key;
 };
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr char32_t kDelete = 127;
+// Terminals send this for Backspace; the PC sends kBackspace.
+constexpr char32_t kDeleteByte = 127;
 
 constexpr KeyEvent Scan(std::uint8_t code) { return {true, code}; }
 constexpr KeyEvent Plain(std::uint8_t code) { return {false, code}; }
@@ -26,15 +26,15 @@ constexpr KeyEvent Plain(std::uint8_t code) { return {false, code}; }
 // sequences. The keypad's corner keys (ka1 ...) are the same keys with
 // Num Lock off on a PC, so they read as Home, PgUp, End and PgDn.
 constexpr std::array<CapabilityKey, 28> kCapabilityKeys = {{
-    {"kf1", Scan(59)},    {"kf2", Scan(60)},    {"kf3", Scan(61)},
-    {"kf4", Scan(62)},    {"kf5", Scan(63)},    {"kf6", Scan(64)},
-    {"kf7", Scan(65)},    {"kf8", Scan(66)},    {"kf9", Scan(67)},
-    {"kf10", Scan(68)},   {"kf11", Scan(133)},  {"kf12", Scan(134)},
-    {"khome", Scan(71)},  {"kcuu1", Scan(72)},  {"kpp", Scan(73)},
-    {"kcub1", Scan(75)},  {"kcuf1", Scan(77)},  {"kend", Scan(79)},
-    {"kcud1", Scan(80)},  {"knp", Scan(81)},    {"kich1", Scan(82)},
-    {"kdch1", Scan(83)},  {"ka1", Scan(71)},    {"ka3", Scan(73)},
-    {"kc1", Scan(79)},    {"kc3", Scan(81)},    {"kbs", Plain(kBackspace)},
+    {"kf1", Scan(ScanF(1))},    {"kf2", Scan(ScanF(2))},    {"kf3", Scan(ScanF(3))},
+    {"kf4", Scan(ScanF(4))},    {"kf5", Scan(ScanF(5))},    {"kf6", Scan(ScanF(6))},
+    {"kf7", Scan(ScanF(7))},    {"kf8", Scan(ScanF(8))},    {"kf9", Scan(ScanF(9))},
+    {"kf10", Scan(ScanF(10))},  {"kf11", Scan(ScanF(11))},  {"kf12", Scan(ScanF(12))},
+    {"khome", Scan(kScanHome)}, {"kcuu1", Scan(kScanUp)},   {"kpp", Scan(kScanPgUp)},
+    {"kcub1", Scan(kScanLeft)}, {"kcuf1", Scan(kScanRight)}, {"kend", Scan(kScanEnd)},
+    {"kcud1", Scan(kScanDown)}, {"knp", Scan(kScanPgDn)},   {"kich1", Scan(kScanIns)},
+    {"kdch1", Scan(kScanDel)},  {"ka1", Scan(kScanHome)},   {"ka3", Scan(kScanPgUp)},
+    {"kc1", Scan(kScanEnd)},    {"kc3", Scan(kScanPgDn)},   {"kbs", Plain(kBackspace)},
     {"kent", Plain(kEnter)},
 }};
 
@@ -44,13 +44,12 @@ struct LetterRow {
   std::uint8_t first_scan;
 };
 constexpr std::array<LetterRow, 3> kLetterRows = {{
-    {"QWERTYUIOP", 16},
-    {"ASDFGHJKL", 30},
-    {"ZXCVBNM", 44},
+    {"QWERTYUIOP", kScanAltQ},
+    {"ASDFGHJKL", kScanAltA},
+    {"ZXCVBNM", kScanAltZ},
 }};
 // Alt+1 ... Alt+9, Alt+0.
 constexpr std::string_view kDigitRow = "1234567890";
-constexpr std::uint8_t kAltDigitFirstScan = 120;
 
 // The capability that announces mouse reports: read as a report, not a key.
 constexpr std::string_view kMousePrefix = "kmous";
@@ -61,7 +60,7 @@ std::optional<KeyEvent> FromCharacter(char32_t c) {
   // Ctrl-Space reads as 0, which would look like the start of an extended key.
   if (c == 0) return std::nullopt;
   // Terminals send 127 for Backspace; the PC sends 8.
-  if (c == kDelete) return KeyEvent::Char(kBackspace);
+  if (c == kDeleteByte) return KeyEvent::Char(kBackspace);
   if (c < 0x80) return KeyEvent::Char(static_cast<std::uint8_t>(c));
   int byte = UnicodeToCp437(c);
   if (byte < 0) return std::nullopt;
@@ -76,7 +75,7 @@ std::optional<KeyEvent> AltOf(char32_t c) {
     if (at != std::string_view::npos) return KeyEvent::Scan(static_cast<std::uint8_t>(row.first_scan + at));
   }
   std::size_t at = kDigitRow.find(letter);
-  if (at != std::string_view::npos) return KeyEvent::Scan(static_cast<std::uint8_t>(kAltDigitFirstScan + at));
+  if (at != std::string_view::npos) return KeyEvent::Scan(static_cast<std::uint8_t>(kScanAlt1 + at));
   return std::nullopt;
 }
 

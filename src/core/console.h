@@ -86,6 +86,9 @@ class ConsoleBackend {
   virtual void ShowNow(const Console& /*console*/) {}
   // True when the terminal shows no colours (the monochrome adapter).
   virtual bool Monochrome() const = 0;
+  // How many rows of the screen the terminal shows: all of them, or one
+  // fewer on a terminal of 24 rows, which leaves out the spare row.
+  virtual int ShownRows() const { return kScreenRows; }
 };
 
 class Console : public BreakCheck {
@@ -157,6 +160,11 @@ class Console : public BreakCheck {
 
   MouseDriver& Mouse() { return mouse_; }
   bool Monochrome() const { return backend_.Monochrome(); }
+  int ShownRows() const { return backend_.ShownRows(); }
+  // The row that a terminal one row short of the screen leaves out: the
+  // screen on show names one that carries no text (see short_screen.h).
+  void SetSpareRow(int row) { spare_row_ = row >= 1 && row <= kScreenRows ? row : spare_row_; }
+  int SpareRow() const { return spare_row_; }
 
   // Called by backends.
   void QueueKey(KeyEvent key) { keys_.push_back(key); }
@@ -176,6 +184,7 @@ class Console : public BreakCheck {
   std::uint8_t attribute_ = 0x07;
   std::deque<KeyEvent> keys_;
   int pending_scan_ = -1;  // second code of an extended key, once its 0 was read
+  int spare_row_ = 1;
   MouseDriver mouse_;
 };
 

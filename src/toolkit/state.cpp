@@ -45,6 +45,9 @@ void Toolkit::ClearAll() {
   console_.SetBackground(TextBack);
   console_.SetForeground(TextFore);
   console_.ClearWindow();
+  // Boxes on a cleared screen start below its top row, which a terminal of
+  // 24 rows leaves out.
+  console_.SetSpareRow(1);
 }
 
 void Toolkit::ParkCursor() { console_.SetHardwareCursor(kParkedRow, kParkedColumn); }

@@ -87,13 +87,13 @@ void Viewer::ShowChapter() {
   ForgetWheel();  // what was left of the menu's notches
   LoadFromStart();
   StatusKeys();
-  CurrentLine = LastLine > kPageRows - 1 ? kPageRows : LastLine;
+  CurrentLine = LastLine > PageRows() - 1 ? PageRows() : LastLine;
   ViewChapter();
   tk_.SoundFall();
 }
 
 void Viewer::ViewChapter() {
-  if (LastLine > kPageRows - 1) CurrentLine = kPageRows;
+  if (LastLine > PageRows() - 1) CurrentLine = PageRows();
   tk_.SoundTriple();
   DrawPage();
   while (tk_.LastKey != kEsc) {
@@ -173,15 +173,15 @@ void Viewer::ChangeColour(std::uint8_t code) {
 }
 
 void Viewer::MoveByKey() {
-  if (tk_.LastKey == kUp && CurrentLine > kPageRows) --CurrentLine;
+  if (tk_.LastKey == kUp && CurrentLine > PageRows()) --CurrentLine;
   if (tk_.LastKey == kDown && CurrentLine < LastLine) ++CurrentLine;
   if (tk_.LastKey == kPageDown)
     CurrentLine = CurrentLine + kPageStep > LastLine ? LastLine : CurrentLine + kPageStep;
   if (tk_.LastKey == kPageUp)
-    CurrentLine = CurrentLine > kPageRows + kPageStep ? CurrentLine - kPageStep : kPageRows;
+    CurrentLine = CurrentLine > PageRows() + kPageStep ? CurrentLine - kPageStep : PageRows();
   if (tk_.LastKey == kHome) {
     LoadFromStart();
-    CurrentLine = kPageRows;
+    CurrentLine = PageRows();
   }
   if (tk_.LastKey == kEnd) RunToEnd();
 }

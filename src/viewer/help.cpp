@@ -51,7 +51,7 @@ void Viewer::HelpScreen() {
   tk_.SoundFall();
   console_.SetForeground(tk_.TextFore);
   console_.SetBackground(tk_.TextBack);
-  console_.SetTextWindow(1, 1, kScreenColumns, kPageRows);
+  console_.SetTextWindow(1, 1, kScreenColumns, PageRows());
   StatusKeys();
   console_.ClearWindow();
   tk_.ParkCursor();

@@ -15,15 +15,16 @@ constexpr std::string_view kKeysText =
     "     Use arrows & Page keys. Press [F1] for Help & Options. [Esc] to Quit. ";
 
 // One status line, drawn whole, then the page state again.
-void DrawStatus(Console& console, Toolkit& tk, int foreground, std::string_view text) {
+void DrawStatus(Console& console, Toolkit& tk, int page_rows, int foreground, std::string_view text) {
   console.SetTextWindow(1, kStatusRow, kScreenColumns, kStatusRow);
   console.SetForeground(foreground);
   console.SetBackground(tk.BarBack);
   console.ClearWindow();
   console.WriteText(text);
-  console.SetTextWindow(1, 1, kScreenColumns, kPageRows);
+  console.SetTextWindow(1, 1, kScreenColumns, page_rows);
   console.SetForeground(tk.TextFore);
   console.SetBackground(tk.TextBack);
+  console.SetSpareRow(kPageRows);
   tk.ParkCursor();
 }
 
@@ -42,12 +43,14 @@ void Viewer::WriteChapterLine(const PString<80>& line, bool line_end) {
   if (line_end) console_.WriteLineEnd();
 }
 
+int Viewer::PageRows() const { return console_.ShownRows() < kScreenRows ? kShortPageRows : kPageRows; }
+
 void Viewer::DrawPage() {
   console_.ClearWindow();
   if (CurrentLine > LastLine) CurrentLine = LastLine;
   // An empty chapter has no slot to show: the page stays blank.
   if (CurrentLine >= 1) {
-    for (int slot = std::max(1, CurrentLine - (kPageRows - 1)); slot < CurrentLine; ++slot)
+    for (int slot = std::max(1, CurrentLine - (PageRows() - 1)); slot < CurrentLine; ++slot)
       WriteChapterLine(ChapterLines[slot], true);
     WriteChapterLine(ChapterLines[CurrentLine], false);
   }
@@ -57,11 +60,11 @@ void Viewer::DrawPage() {
 // Shown at once: the reading that follows does not wait, and the message is
 // there to be seen while it runs.
 void Viewer::StatusLoading() {
-  DrawStatus(console_, tk_, tk_.BarFore + kBlink, kLoadingText);
+  DrawStatus(console_, tk_, PageRows(), tk_.BarFore + kBlink, kLoadingText);
   console_.ShowNow();
 }
 
-void Viewer::StatusKeys() { DrawStatus(console_, tk_, tk_.BarFore, kKeysText); }
+void Viewer::StatusKeys() { DrawStatus(console_, tk_, PageRows(), tk_.BarFore, kKeysText); }
 
 void Viewer::DrawViewerFrame() {
   auto rule = [this](std::uint8_t left, std::uint8_t right) {
@@ -70,6 +73,7 @@ void Viewer::DrawViewerFrame() {
     console_.WriteChar(right);
   };
   tk_.ClearAll();
+  console_.SetSpareRow(kScreenRows);  // the blank row under the frame
   rule(kFrameTopLeft, kFrameTopRight);
   for (int row = 2; row < kPageRows; ++row) {
     console_.MoveCursor(1, row);

@@ -37,16 +37,16 @@ constexpr StatusPiece kFindStatus[] = {
 };
 
 void ClearPage(Console& console, const Toolkit& tk) {
-  console.SetTextWindow(1, 1, kScreenColumns, kScreenRows - 1);
+  console.SetTextWindow(1, 1, kScreenColumns, kPageRows);
   console.SetForeground(tk.TextFore);
   console.SetBackground(tk.TextBack);
   console.ClearWindow();
 }
 
-void BackToPageState(Console& console, Toolkit& tk) {
+void BackToPageState(Console& console, Toolkit& tk, int page_rows) {
   console.SetForeground(tk.TextFore);
   console.SetBackground(tk.TextBack);
-  console.SetTextWindow(1, 1, kScreenColumns, kScreenRows - 1);
+  console.SetTextWindow(1, 1, kScreenColumns, page_rows);
   tk.ParkCursor();
 }
 
@@ -122,7 +122,7 @@ bool Viewer::MatchHere(int slot, int column) {
 }
 
 // Shows the find in slot `find` with up to 10 lines before it and the lines
-// after it down to row 24, and asks. True: go on searching. False: the reader
+// after it down to the page's last row, and asks. True: go on searching. False: the reader
 // stopped; CurrentLine is then the last slot shown.
 bool Viewer::ShowFindAndAsk(int find) {
   tk_.SoundTriple();
@@ -139,11 +139,11 @@ bool Viewer::ShowFindAndAsk(int find) {
   console_.SetForeground(tk_.TextFore);
   console_.SetBackground(tk_.TextBack);
 
-  const int after = std::max(0, std::min(kScreenRows - console_.CursorRow(), LastLine - find));
+  const int after = std::max(0, std::min(PageRows() + 1 - console_.CursorRow(), LastLine - find));
   for (int k = 1; k <= after; ++k) WriteChapterLine(ChapterLines[static_cast<std::size_t>(find + k)], k < after);
 
   DrawFindStatus(console_, tk_);
-  BackToPageState(console_, tk_);
+  BackToPageState(console_, tk_, PageRows());
   // Only keys answer; a key typed during the scan and still waiting is taken.
   tk_.LastKey = console_.ReadKeyByte();
   if (tk_.LastKey == kEnter) return true;
@@ -160,7 +160,7 @@ void Viewer::ShowNothingFound() {
   console_.ClearWindow();
   console_.WriteText(kNothingFound);
   tk_.SoundFall();
-  BackToPageState(console_, tk_);
+  BackToPageState(console_, tk_, PageRows());
   tk_.WaitAnyKey();
   tk_.SoundFall();
   tk_.SoundRise();

@@ -23,6 +23,9 @@ class TextStart;
 constexpr int kRefillStep = 300;  // lines the window moves per refill
 constexpr int kEndNotMet = 30000;  // LastLine while the end lies beyond the window
 constexpr int kPageRows = 24;      // the page: rows 1 to 24, ending at CurrentLine
+// On a terminal of 24 rows the page is a line shorter, so that the status
+// line is seen under it; row 24 is then the spare row (core/short_screen.h).
+constexpr int kShortPageRows = kPageRows - 1;
 constexpr int kRefillForwardAbove = 375;  // a line past this slot slides the window on
 constexpr int kRefillBackwardBelow = 25;  // CurrentLine below this slides it back
 // Added to a foreground colour, it makes the text blink.
@@ -61,6 +64,8 @@ class Viewer {
   std::vector<std::uint64_t> WindowStartOffsets{0};
 
   // Page display, status line and frame.
+  // The rows of the page: kPageRows, or kShortPageRows on a short terminal.
+  int PageRows() const;
   void DrawPage();
   void StatusLoading();
   void StatusKeys();

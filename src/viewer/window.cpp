@@ -9,7 +9,6 @@
 namespace ph {
 namespace {
 
-constexpr int kFirstPageLines = kPageRows;  // the first page is shown once it is read
 constexpr int kKeptSlots = kWindowSlots - kRefillStep;
 
 // A slot's line moved to another slot: only the 16-byte blocks that hold
@@ -62,7 +61,7 @@ void Viewer::LoadFromStart() {
     }
     ++CurrentLine;
     ReadSlot(CurrentLine, CurrentLine);
-    if (CurrentLine == kFirstPageLines && FirstShow == 1) ShowFirstPage();
+    if (CurrentLine == PageRows() && FirstShow == 1) ShowFirstPage();
     if (CurrentLine == kWindowSlots) {
       MoreAfter = 1;
       WindowEndLine = kWindowSlots;
@@ -75,12 +74,14 @@ void Viewer::LoadFromStart() {
 void Viewer::ShowFirstPage() {
   tk_.SoundRise();
   FirstShow = 0;
-  console_.SetTextWindow(1, 1, kScreenColumns, kFirstPageLines);
+  // The first page is shown once it is read.
+  const int rows = PageRows();
+  console_.SetTextWindow(1, 1, kScreenColumns, rows);
   console_.SetForeground(tk_.TextFore);
   console_.SetBackground(tk_.TextBack);
   console_.ClearWindow();
-  for (int slot = 1; slot < kFirstPageLines; ++slot) WriteChapterLine(ChapterLines[slot], true);
-  WriteChapterLine(ChapterLines[kFirstPageLines], false);
+  for (int slot = 1; slot < rows; ++slot) WriteChapterLine(ChapterLines[slot], true);
+  WriteChapterLine(ChapterLines[rows], false);
   tk_.ParkCursor();
 }
 
@@ -157,7 +158,7 @@ void Viewer::RefillBackward() {
   // reader: read it again from its start, as Home does.
   if (book_.ChapterText.ShrankUnderReader()) {
     LoadFromStart();
-    CurrentLine = std::min(LastLine, kFirstPageLines);
+    CurrentLine = std::min(LastLine, PageRows());
     return;
   }
   MoreAfter = 1;

@@ -132,10 +132,10 @@ ph_wait_for eval '[[ $(ph_format "#{cursor_flag}") == 1 ]]' || ph_fail "cursor n
 
 # ---- Terminal size --------------------------------------------------------
 screen_before=$(ph_capture)
-for size in "60 20" "79 25" "80 24"; do
+for size in "60 20" "79 25" "80 23"; do
   set -- $size
   ph_resize "$1" "$2"
-  ph_wait_text "PageHaven needs an 80 x 25 terminal; this one is $1 x $2." || ph_fail "no notice at $1 x $2"
+  ph_wait_text "PageHaven needs an 80 x 24 terminal; this one is $1 x $2." || ph_fail "no notice at $1 x $2"
   [[ $(ph_capture | grep -c .) == 1 ]] || ph_fail "more than the notice at $1 x $2"
 done
 # Keys typed meanwhile still reach the program; the screen comes back whole.
@@ -159,6 +159,6 @@ ph_wait_for eval '[[ $(ph_capture -N | sed -n 25p) == "$(printf "%79sZ%20s" "" "
 ph_start -- env LINES=25 COLUMNS=80 "$PH_PROBE"
 ph_wait_text "probe pid" || ph_fail "probe did not start with LINES and COLUMNS set"
 ph_resize 70 22
-ph_wait_text "PageHaven needs an 80 x 25 terminal; this one is 70 x 22." || ph_fail "exported size pinned the screen"
+ph_wait_text "PageHaven needs an 80 x 24 terminal; this one is 70 x 22." || ph_fail "exported size pinned the screen"
 
 ph_pass

@@ -103,6 +103,8 @@ class HeadlessBackend : public ConsoleBackend {
   void SetMouse(bool present) { mouse_present_ = present; }
   bool MousePresentSetting() const { return mouse_present_; }
   void SetMonochrome(bool mono) { mono_ = mono; }
+  // A terminal of 24 rows, which leaves out the spare row.
+  void SetShownRows(int rows) { shown_rows_ = rows; }
   void RequestBreak() { break_ = true; }
 
   // Observations.
@@ -125,6 +127,7 @@ class HeadlessBackend : public ConsoleBackend {
   void Bell() override { ++bells_; }
   bool BreakRequested() override { return break_; }
   bool Monochrome() const override { return mono_; }
+  int ShownRows() const override { return shown_rows_; }
 
  private:
   struct Timed {
@@ -149,6 +152,7 @@ class HeadlessBackend : public ConsoleBackend {
   bool mouse_present_ = true;
   bool mono_ = false;
   bool break_ = false;
+  int shown_rows_ = kScreenRows;
 };
 
 // A console over a headless backend, for tests.

@@ -1,5 +1,6 @@
 #include "devices/terminal/screen_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -13,7 +14,6 @@ constexpr std::size_t kRowBytes = kScreenColumns * 2;
 // Unchanged cells the cursor may be taken over by writing them again, when
 // that is shorter than a move; a move is never longer than this.
 constexpr int kLongestRewrite = 8;
-constexpr int kLastRow = kScreenRows - 1;
 constexpr int kLastColumn = kScreenColumns - 1;
 constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black
 
@@ -49,6 +49,7 @@ ScreenWriter::ScreenWriter(const TerminalCapabilities& caps, const CellPainter& 
 
 void ScreenWriter::SetSize(int rows, int columns) {
   rows_ = rows;
+  screen_rows_ = std::min(rows, kScreenRows);
   columns_ = columns;
   screen_known_ = false;
   last_move_.reset();
@@ -66,7 +67,7 @@ void ScreenWriter::Update(const ScreenMemory& memory, std::string& out) {
   }
   int first = -1;
   int last = -1;
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 0; row < screen_rows_; ++row) {
     if (RowShown(memory, row)) continue;
     if (first < 0) first = row;
     last = row;
@@ -114,7 +115,7 @@ void ScreenWriter::PaintOutside(std::string& out) {
 void ScreenWriter::PaintOutsideRow(int row, std::string& out) {
   const Rendition& plain = renditions_[kPlainAttribute];
   if (plain.fore < 0) return;
-  const int from = row < kScreenRows ? kScreenColumns : 0;
+  const int from = row < screen_rows_ ? kScreenColumns : 0;
   int to = columns_;
   if (row == rows_ - 1 && caps_.am && !caps_.xenl) --to;
   if (from >= to) return;
@@ -284,7 +285,7 @@ bool ScreenWriter::LooksBlank(std::uint8_t character, std::uint8_t attribute, in
 }
 
 void ScreenWriter::WriteCell(const ScreenMemory& memory, int row, int column, std::string& out) {
-  if (row == kLastRow && column == kLastColumn && LastCellScrolls()) {
+  if (row == LastRow() && column == kLastColumn && LastCellScrolls()) {
     WriteLastCell(memory, out);
     return;
   }
@@ -306,20 +307,21 @@ void ScreenWriter::WriteCell(const ScreenMemory& memory, int row, int column, st
 // into place by inserting its neighbour before it. A terminal that can do
 // neither keeps what it has there.
 void ScreenWriter::WriteLastCell(const ScreenMemory& memory, std::string& out) {
-  const std::size_t last = CellStart(kLastRow, kLastColumn);
-  const std::size_t before = CellStart(kLastRow, kLastColumn - 1);
+  const int last_row = LastRow();
+  const std::size_t last = CellStart(last_row, kLastColumn);
+  const std::size_t before = CellStart(last_row, kLastColumn - 1);
   const bool by_margin = !caps_.rmam.empty() && !caps_.smam.empty();
   const bool by_insert = !caps_.ich1.empty() || !caps_.ich.empty() || (!caps_.smir.empty() && !caps_.rmir.empty());
   if (by_margin) {
-    GoTo(kLastRow, kLastColumn, false, out);  // the margin mode comes between
+    GoTo(last_row, kLastColumn, false, out);  // the margin mode comes between
     out += caps_.rmam;
     PutGlyph(memory[last], memory[last + 1], out);
     out += caps_.smam;
     pen_.placed = false;
   } else if (by_insert) {
-    GoTo(kLastRow, kLastColumn - 1, true, out);
+    GoTo(last_row, kLastColumn - 1, true, out);
     PutGlyph(memory[last], memory[last + 1], out);
-    Move(kLastRow, kLastColumn - 1, out);
+    Move(last_row, kLastColumn - 1, out);
     const bool insert_mode = caps_.ich1.empty() && caps_.ich.empty();
     if (insert_mode) out += caps_.smir;
     else out += caps_.ich1.empty() ? Parametrised(caps_.ich, 1) : caps_.ich1;
@@ -335,7 +337,7 @@ void ScreenWriter::WriteLastCell(const ScreenMemory& memory, std::string& out) {
 }
 
 bool ScreenWriter::LastCellScrolls() const {
-  return caps_.am && !caps_.xenl && rows_ == kScreenRows && columns_ == kScreenColumns;
+  return caps_.am && !caps_.xenl && rows_ == screen_rows_ && columns_ == kScreenColumns;
 }
 
 // Writes one cell where the cursor is, and follows the cursor on.

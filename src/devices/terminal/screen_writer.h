@@ -27,7 +27,9 @@ class ScreenWriter {
  public:
   ScreenWriter(const TerminalCapabilities& caps, const CellPainter& painter);
 
-  // The terminal's size, at least the PC screen's.
+  // The terminal's size: at least the PC screen's, or one row short of it,
+  // when only the screen's first 24 rows are written (the terminal then
+  // gets the screen folded, see core/short_screen.h).
   void SetSize(int rows, int columns);
   // What the terminal shows, and where its cursor is, is unknown (a first
   // paint, a resize, a resume): the next update clears it and draws every
@@ -100,7 +102,10 @@ class ScreenWriter {
   const TerminalCapabilities caps_;
   const CellPainter& painter_;
   std::array<Rendition, 256> renditions_;  // the painter's, as far as the terminal can show them
+  int LastRow() const { return screen_rows_ - 1; }
+
   int rows_ = kScreenRows;
+  int screen_rows_ = kScreenRows;  // the rows of the screen that are written
   int columns_ = kScreenColumns;
   ScreenMemory shown_{};
   std::array<bool, kScreenRows> row_known_{};

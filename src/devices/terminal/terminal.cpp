@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/short_screen.h"
 #include "devices/speaker/speaker.h"
 #include "devices/terminal/terminal_capabilities.h"
 #include "devices/terminal/terminal_cells.h"
@@ -113,6 +114,7 @@ class TerminfoTerminal final : public TerminalBackend {
   void DropWaitingInput() override { DropInput(); }
   bool Monochrome() const override { return painter_.Depth() == ColourDepth::kNone; }
   bool HasMouse() const override { return has_mouse_; }
+  int ShownRows() const override { return Short() ? kShortScreenRows : kScreenRows; }
   void Close() override;
 
  private:
@@ -125,11 +127,13 @@ class TerminfoTerminal final : public TerminalBackend {
   void Present(const Console& console);
   void DrawTooSmallNotice();
   void ShowIfDue();
-  static std::optional<ScreenPlace> CursorPlace(const Console& console);
+  std::optional<ScreenPlace> CursorPlace(const Console& console) const;
   void ShowCursor(bool visible, std::string& out);
   void HandleSignals();
   void ReadSize();
   void Resize();
+  // A terminal of exactly 24 rows: the screen is shown without its spare row.
+  bool Short() const { return rows_ == kShortScreenRows; }
 
   // Input.
   enum class Woken { kInput, kSignal, kTimeout };
@@ -138,7 +142,7 @@ class TerminfoTerminal final : public TerminalBackend {
   bool ReadTerminal();
   bool Decode(Console* console, bool more_may_come);
   void Deliver(Console& console, const terminal_input::Event& event);
-  static void DeliverMouse(Console& console, const terminal_input::MouseReport& report);
+  void DeliverMouse(Console& console, terminal_input::MouseReport report) const;
   Woken WaitForTerminal(int timeout_ms);
   void DropInput();
   // Leaving.
@@ -162,6 +166,7 @@ class TerminfoTerminal final : public TerminalBackend {
   int cursor_visible_ = -1;  // as last written; -1 not yet
   std::optional<ScreenPlace> cursor_place_;  // where the visible cursor was last put
   std::uint64_t shown_generation_ = 0;
+  int shown_spare_row_ = 0;
   Clock::time_point input_checked_{};  // when the terminal's input was last read
   // A screen asked for outside a wait, shown at the first look for a break
   // after this time unless a wait shows it first.
@@ -297,7 +302,8 @@ void TerminfoTerminal::Present(const Console& console) {
     writer_.Forget();
     redraw_all_ = false;
   }
-  const bool cells_changed = repaint || console.Generation() != shown_generation_;
+  const bool cells_changed = repaint || console.Generation() != shown_generation_ ||
+                             (Short() && console.SpareRow() != shown_spare_row_);
   const std::optional<ScreenPlace> place = CursorPlace(console);
   output_.clear();
   ShowCursor(place.has_value(), output_);
@@ -306,8 +312,10 @@ void TerminfoTerminal::Present(const Console& console) {
     return;
   }
   if (cells_changed) {
-    writer_.Update(console.Memory(), output_);
+    if (Short()) writer_.Update(FoldedScreen(console.Memory(), console.SpareRow()), output_);
+    else writer_.Update(console.Memory(), output_);
     shown_generation_ = console.Generation();
+    shown_spare_row_ = console.SpareRow();
   }
   // A hidden cursor is left wherever the cells' bytes end.
   if (place) writer_.PlaceCursor(*place, output_);
@@ -330,7 +338,7 @@ void TerminfoTerminal::ShowIfDue() {
 // The notice alone on a cleared screen, in the terminal's plain rendition,
 // with the cursor hidden at the top left.
 void TerminfoTerminal::DrawTooSmallNotice() {
-  std::string notice = "PageHaven needs an 80 x 25 terminal; this one is " + std::to_string(columns_) + " x " +
+  std::string notice = "PageHaven needs an 80 x 24 terminal; this one is " + std::to_string(columns_) + " x " +
                        std::to_string(rows_) + ".";
   notice.resize(std::min<std::size_t>(notice.size(), static_cast<std::size_t>(columns_)));
   output_.clear();
@@ -341,10 +349,13 @@ void TerminfoTerminal::DrawTooSmallNotice() {
   cursor_place_.reset();
 }
 
-// Where the console's cursor is shown; none when it is parked off the screen.
-std::optional<ScreenPlace> TerminfoTerminal::CursorPlace(const Console& console) {
+// Where the console's cursor is shown; none when it is parked off the screen
+// (or on the row that a short terminal leaves out).
+std::optional<ScreenPlace> TerminfoTerminal::CursorPlace(const Console& console) const {
   if (!console.CursorVisible()) return std::nullopt;
-  return ScreenPlace{console.CursorScreenRow() - 1, std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1};
+  int row = console.CursorScreenRow();
+  if (Short() && (row = TerminalRowOf(row, console.SpareRow())) == 0) return std::nullopt;
+  return ScreenPlace{row - 1, std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1};
 }
 
 void TerminfoTerminal::ShowCursor(bool visible, std::string& out) {
@@ -373,7 +384,7 @@ void TerminfoTerminal::ReadSize() {
     rows_ = CapabilityNumber("lines");
     columns_ = CapabilityNumber("cols");
   }
-  too_small_ = rows_ < kScreenRows || columns_ < kScreenColumns;
+  too_small_ = rows_ < kShortScreenRows || columns_ < kScreenColumns;
 }
 
 void TerminfoTerminal::Resize() {
@@ -488,8 +499,10 @@ void TerminfoTerminal::Deliver(Console& console, const terminal_input::Event& ev
   }
 }
 
-void TerminfoTerminal::DeliverMouse(Console& console, const terminal_input::MouseReport& report) {
+void TerminfoTerminal::DeliverMouse(Console& console, terminal_input::MouseReport report) const {
   using namespace terminal_input;
+  // The rows of a short terminal are the screen's rows without the spare one.
+  if (Short()) report.row = ScreenRowAt(report.row + 1, console.SpareRow()) - 1;
   MouseDriver& mouse = console.Mouse();
   if (report.changes & kMoved) mouse.ReportPosition(report.column, report.row);
   if (report.changes & kLeftDown) mouse.ReportButton(false, true);

@@ -6,6 +6,9 @@ namespace ph {
 namespace {
 
 constexpr int kTitleLines = 3;
+// The widest title line the title box holds on the screen, frame and
+// shadow included; a longer one is cut.
+constexpr std::size_t kTitleShown = 75;
 constexpr int kTitleTop = 2;
 constexpr int kMenuTop = 9;
 // From this many entries the three-column menu starts a row higher so that
@@ -34,7 +37,10 @@ void Shell::ShowChapterMenuBox(int entries) {
 void Shell::ChapterMenu() {
   const int entries = book_.ChapterCount;
   tk_.ClearAll();
-  for (int i = 1; i <= kTitleLines; ++i) tk_.BoxLines[i] = book_.TitleLines[i];
+  for (int i = 1; i <= kTitleLines; ++i) {
+    tk_.BoxLines[i] = book_.TitleLines[i];
+    if (tk_.BoxLines[i].Length() > kTitleShown) tk_.BoxLines[i].SetLength(kTitleShown);
+  }
   tk_.CentreLines = 1;
   tk_.MeasureBoxLines();
   tk_.ShowLinesBox(38 - tk_.BoxWidth / 2, kTitleTop);

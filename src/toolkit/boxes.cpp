@@ -102,6 +102,11 @@ void Toolkit::DrawBox(int left, int top, int width, int height) {
   BoxLeft = static_cast<std::int16_t>(left);
   BoxTop = static_cast<std::int16_t>(top);
   if (left < 1 || top < 1) PlaceBox();
+  // A box never starts left of the screen or above it: one too wide or too
+  // tall for its place starts at the edge, and what does not fit on the
+  // right or at the bottom is clipped.
+  BoxLeft = std::max<std::int16_t>(BoxLeft, 1);
+  BoxTop = std::max<std::int16_t>(BoxTop, 1);
   SaveScreen();
   const int l = BoxLeft;
   const int t = BoxTop;

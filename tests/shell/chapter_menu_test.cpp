@@ -323,5 +323,54 @@ TEST(ChapterMenu, WithOneChapterTheTitleLineIsAChoosableEntry) {
   EXPECT_EQ(run.Char(32, 13), 200);
 }
 
+// Boxes that would start left of the screen start at its edge instead: a
+// title line longer than the box holds is cut to 75 characters, and the
+// first column of a menu of wide names stays on the screen with its bar.
+struct WideCase {
+  const char* name;
+  int title_length;
+  int entries;
+  int name_length;
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class WideBoxes : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(WideBoxes, StayOnTheScreen) {
+  const WideCase& c = GetParam();
+  BookRun run;
+  std::vector<std::string> names;
+  for (int i = 1; i < c.entries; ++i) {
+    std::string name = "Name " + std::to_string(i) + " ";
+    names.push_back(name + std::string(static_cast<std::size_t>(c.name_length) - name.size(), 'n'));
+  }
+  const std::string title = std::string(static_cast<std::size_t>(c.title_length) - 1, 't') + "Z";
+  run.WriteConfig(BookConfig({title}, "", "", names, test::ChapterFileNames(c.entries - 1)));
+  run.RunUntilIdle();
+
+  if (c.title_length > 75) {
+    // The title box's frame starts at column 1, its line cut to 75.
+    EXPECT_EQ(run.Char(1, 2), 201) << run.Row(2);
+    EXPECT_EQ(run.Text(3, 3, 76), title.substr(0, 75) + " ") << run.Row(3);
+  }
+  // The menu's first entry, under the bar, starts on the screen (the
+  // automatic placement of a menu too wide for its place may also move it
+  // up over the title box).
+  int bar_row = 0;
+  for (int row = 1; row <= kScreenRows && bar_row == 0; ++row)
+    if (run.Row(row).find("Name 1 ") != std::string::npos) bar_row = row;
+  ASSERT_NE(bar_row, 0);
+  const int entry_column = static_cast<int>(run.Row(bar_row).find("Name 1 ")) + 1;
+  EXPECT_EQ(run.AttrOf(entry_column, bar_row), test::kBarAttr);
+  if (c.name_length > 35) EXPECT_EQ(run.Char(1, bar_row), 186) << run.Row(bar_row);  // the frame on column 1
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WideBoxes,
+    ::testing::Values(WideCase{"TitleOf76", 76, 3, 10}, WideCase{"TitleOf80", 80, 3, 10},
+                      WideCase{"TwoColumnsOf70", 40, 20, 70}, WideCase{"ThreeColumnsOf70", 40, 30, 70}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace ph

@@ -238,6 +238,8 @@ TEST(ShowLinesBox, UsesTheColourSchemeAndLeavesTheBoxColoursSet) {
 
 // Boxes that do not fit show only their cells on the screen, at their own
 // places; the screen never scrolls and nothing lands elsewhere.
+// Clipped on the right and at the bottom; one that would start left of the
+// screen or above it starts at its edge.
 TEST(ShowLinesBox, ABoxThatDoesNotFitIsClippedToTheScreen) {
   struct Case {
     const char* name;
@@ -251,8 +253,8 @@ TEST(ShowLinesBox, ABoxThatDoesNotFitIsClippedToTheScreen) {
       {"bottom-right corner", six, 70, 20, 70, 20},
       {"frame on the last row", {"a", "b", "c"}, 30, 21, 30, 21},
       {"right frame in the last column", {"0123456789"}, 67, 3, 67, 3},
-      {"a 76-character line", {widest}, 0, 0, 0, 11},
-      {"taller than the screen", std::vector<std::string>(30, "tall"), 3, 0, 36, -4},
+      {"a 76-character line", {widest}, 0, 0, 1, 11},
+      {"taller than the screen", std::vector<std::string>(30, "tall"), 3, 0, 36, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,7 +278,7 @@ TEST(DrawBox, TheLargestThreeColumnMenuShowsItsFrameOnTheLastRow) {
   EXPECT_EQ(r.console.Memory()[0], before[0]) << "the screen did not scroll";
 }
 
-TEST(DrawBox, AutomaticThreeColumnPlacementOffTheScreenDrawsOnlyWhatIsOnIt) {
+TEST(DrawBox, AutomaticThreeColumnPlacementOffTheScreenStartsAtItsEdge) {
   BoxRig r;
   r.tk.ThreeColumnMode = 1;
   r.tk.BoxWidth = 12;
@@ -284,9 +286,9 @@ TEST(DrawBox, AutomaticThreeColumnPlacementOffTheScreenDrawsOnlyWhatIsOnIt) {
 
   r.tk.DrawBox(0, 8, 3 * 12 + 6, 16);
 
-  EXPECT_EQ(r.tk.BoxLeft, 39 - 46);
+  EXPECT_EQ(r.tk.BoxLeft, 1);  // 39 - 46 would start it off the screen
   EXPECT_EQ(r.tk.BoxTop, 8);
-  ExpectScreen(r.console, ExpectedBox(before, r.tk, -7, 8, 42, 16, {}, 15));
+  ExpectScreen(r.console, ExpectedBox(before, r.tk, 1, 8, 42, 16, {}, 15));
 }
 
 TEST(ShowLinesBox, BoxDrawnAndRemovedLeavesTheScreenAsBefore) {

@@ -445,21 +445,24 @@ TEST_F(MenuTest, FortySixEntriesInThreeColumnsReachTheLastRow) {
 
 // A three-column menu too wide for the screen, placed automatically, lies
 // partly left of the screen: only its visible part is drawn, in place.
-TEST_F(MenuTest, MenuLeftOfTheScreenIsClipped) {
+// The automatic place of a wide three-column menu, 39 - (3W + 10) = -31,
+// would start it off the screen: it starts at column 1 instead.
+TEST_F(MenuTest, MenuLeftOfTheScreenStartsAtItsEdge) {
   std::vector<std::string> entries = Entries(6, "Twenty chars long #");  // W = 20, R = 2
   SetEntries(entries);
   tk.MenuChoice = 1;
   ShowMenuAtFirstWait(3, -1, 8);
-  ASSERT_EQ(tk.BoxLeft, 39 - (3 * 20 + 10));  // -31
+  ASSERT_EQ(tk.BoxLeft, 1);
   const Console& c = hc.console;
-  // Second column text starts at L+W+5 = -6: columns 1.. show its 8th byte on.
-  EXPECT_EQ(TextAt(1, 9, 13), entries[2].substr(7));
-  EXPECT_EQ(TextAt(17, 10, 20), entries[5]);
-  EXPECT_EQ(CharAt(c, 15, 8), 209);
-  EXPECT_EQ(CharAt(c, 15, 9), 179);
-  EXPECT_EQ(CharAt(c, 15, 11), 207);
-  // Nothing of the menu beyond its shadow at column L+3W+10 = 39.
-  ExpectColumnsUnchanged(40, kScreenColumns);
+  // Column k's text starts at L + 2 + k(W + 3); the separators stand between.
+  EXPECT_EQ(TextAt(3, 9, 20), entries[0]);
+  EXPECT_EQ(TextAt(26, 9, 20), entries[2]);
+  EXPECT_EQ(TextAt(49, 10, 20), entries[5]);
+  EXPECT_EQ(CharAt(c, 24, 8), 209);
+  EXPECT_EQ(CharAt(c, 24, 9), 179);
+  EXPECT_EQ(CharAt(c, 24, 11), 207);
+  // Nothing of the menu beyond its shadow at column L + 3W + 10 = 71.
+  ExpectColumnsUnchanged(72, kScreenColumns);
 }
 
 

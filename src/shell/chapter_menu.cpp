@@ -16,6 +16,8 @@ constexpr int kMenuTop = 9;
 constexpr int kRaisedMenuEntries = 40;
 constexpr int kTwoColumnEntries = 15;
 constexpr int kThreeColumnEntries = 27;
+// A pager's quit key, upper-cased by the menu: ends the program as Esc does.
+constexpr std::uint8_t kPagerQuitKey = 'Q';
 
 }  // namespace
 
@@ -48,6 +50,7 @@ void Shell::ChapterMenu() {
   // Keys other than Enter and Esc that end the menu just show it again.
   do {
     ShowChapterMenuBox(entries);
+    if (tk_.LastKey == kPagerQuitKey) tk_.LastKey = kEsc;
   } while (tk_.LastKey != kEnter && tk_.LastKey != kEsc);
   if (tk_.LastKey == kEsc) return;
 

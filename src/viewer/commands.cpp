@@ -42,6 +42,12 @@ struct KeyMapping {
 // The WordStar cursor keys, applied one after the other.
 constexpr KeyMapping kWordStarKeys[] = {{kCtrlE, kUp}, {kCtrlX, kDown}, {kCtrlR, kPageUp}};
 
+// A pager's keys, on keys that have no command of their own: Space and B
+// page, / searches. Applied after the letter commands, since Page Down's
+// code is the quit letter's.
+constexpr KeyMapping kPagerKeys[] = {{' ', kPageDown}, {'B', kPageUp}};
+constexpr std::uint8_t kPagerSearchKey = '/';
+
 // Second keys after Ctrl-Q that move: R to the start, C to the end.
 constexpr KeyMapping kCtrlQMoves[] = {{kCtrlR, kHome}, {'R', kHome}, {kCtrlC, kEnd}, {'C', kEnd}};
 
@@ -129,7 +135,7 @@ bool Viewer::RunLetterCommands() {
     PrintChapter();
     tk_.LastKey = KeyNone;
   }
-  if (tk_.LastKey == kSearchKey) AskSearch();
+  if (tk_.LastKey == kSearchKey || tk_.LastKey == kPagerSearchKey) AskSearch();
   if (tk_.LastKey == kQuitKey) return false;
   if (tk_.LastKey == kSoundKey) tk_.SoundOn = tk_.SoundOn == 1 ? 0 : 1;
   return true;
@@ -139,6 +145,8 @@ bool Viewer::RunLetterCommands() {
 // read here.
 void Viewer::TranslateWordStarKeys() {
   for (const KeyMapping& m : kWordStarKeys)
+    if (tk_.LastKey == m.from) tk_.LastKey = m.to;
+  for (const KeyMapping& m : kPagerKeys)
     if (tk_.LastKey == m.from) tk_.LastKey = m.to;
   if (tk_.LastKey == kCtrlK) {
     tk_.LastKey = ReadKeyUpper();

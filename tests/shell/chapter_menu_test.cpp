@@ -254,6 +254,8 @@ TEST(ChapterMenu, EscRightButtonAndQuitEndTheProgramAfterTheFallingCue) {
       {"right_button", {{InputEvent::Button(true, true)}}},
       {"quit_enter", {{keys::kDown}, {keys::kDown}, {keys::kEnter}}},
       {"quit_left_button", {{keys::kUp}, {InputEvent::Button(false, true)}}},
+      {"letter_q", {{keys::Ch('q')}}},
+      {"letter_capital_q", {{keys::Ch('Q')}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,7 +365,9 @@ TEST_P(WideBoxes, StayOnTheScreen) {
   ASSERT_NE(bar_row, 0);
   const int entry_column = static_cast<int>(run.Row(bar_row).find("Name 1 ")) + 1;
   EXPECT_EQ(run.AttrOf(entry_column, bar_row), test::kBarAttr);
-  if (c.name_length > 35) EXPECT_EQ(run.Char(1, bar_row), 186) << run.Row(bar_row);  // the frame on column 1
+  if (c.name_length > 35) {
+    EXPECT_EQ(run.Char(1, bar_row), 186) << run.Row(bar_row);  // the frame on column 1
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -110,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"TenLinesPageUp", 10, Each({keys::kPgUp}), 10},
         MoveCase{"TenLinesPageDown", 10, Each({keys::kPgDn}), 10},
         MoveCase{"TenLinesHome", 10, Each({keys::kHome}), 10},
-        MoveCase{"TenLinesEnd", 10, Each({keys::kEnd}), 10}),
+        MoveCase{"TenLinesEnd", 10, Each({keys::kEnd}), 10},
+        // A pager's keys, on keys that had no command.
+        MoveCase{"SpacePagesDown", 1000, Each({keys::Ch(' ')}), 47},
+        MoveCase{"SpaceNearEnd", 30, Each({keys::Ch(' ')}), 30},
+        MoveCase{"LetterBPagesUp", 1000, Each({keys::kPgDn, keys::kPgDn, keys::Ch('b')}), 47},
+        MoveCase{"LetterCapitalB", 1000, Each({keys::kPgDn, keys::Ch('B')}), 24}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyLoop, TenLineChapterShowsAllItsLinesFromTheTop) {
@@ -224,6 +229,26 @@ TEST(KeyLoop, LetterPPrintsAndDownArrowMoves) {
     EXPECT_EQ(static_cast<int>(rig.printer.finished.size()), c.jobs);
     EXPECT_EQ(rig.viewer.CurrentLine, c.current_line);
     EXPECT_TRUE(rig.backend.ScriptDone());
+  }
+}
+
+// Slash asks for a search as S does: the prompt comes up, and the find of
+// the text typed there is shown.
+TEST(KeyLoop, SlashSearchesAsLetterSDoes) {
+  for (char key : {'/', 'S'}) {
+    SCOPED_TRACE(key);
+    KeyLoopRig rig;
+    rig.OpenChapter(NumberedLines(100));
+    rig.Script(Each({keys::Ch(key)}));
+    bool asked = false;
+    rig.backend.on_key_read = [&] {
+      for (int row = 1; row <= kScreenRows; ++row)
+        asked = asked || RowText(rig.console, row).find("What are you looking for?") != std::string::npos;
+    };
+    rig.Script(Each({keys::Ch('7'), keys::Ch('7'), keys::kEnter, keys::Ch('x'), keys::kEsc}));
+    rig.viewer.ShowChapter();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rig.viewer.CurrentLine, 77 + 13);  // stopped at the find: the page ends 13 lines below it
   }
 }
 

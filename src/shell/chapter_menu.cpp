@@ -1,14 +1,11 @@
 // The chapter menu: the title box over a cleared screen and, below it, the
 // chapter names and "QUIT" in one, two or three columns.
 #include "shell/shell.h"
+#include "text/book_format.h"
 
 namespace ph {
 namespace {
 
-constexpr int kTitleLines = 3;
-// The widest title line the title box holds on the screen, frame and
-// shadow included; a longer one is cut.
-constexpr std::size_t kTitleShown = 75;
 constexpr int kTitleTop = 2;
 constexpr int kMenuTop = 9;
 // From this many entries the three-column menu starts a row higher so that
@@ -39,9 +36,10 @@ void Shell::ShowChapterMenuBox(int entries) {
 void Shell::ChapterMenu() {
   const int entries = book_.ChapterCount;
   tk_.ClearAll();
-  for (int i = 1; i <= kTitleLines; ++i) {
+  for (int i = 1; i <= book_format::kTitleLines; ++i) {
     tk_.BoxLines[i] = book_.TitleLines[i];
-    if (tk_.BoxLines[i].Length() > kTitleShown) tk_.BoxLines[i].SetLength(kTitleShown);
+    // The widest the title box holds on the screen, frame and shadow included.
+    if (tk_.BoxLines[i].Length() > book_format::kTitleWidth) tk_.BoxLines[i].SetLength(book_format::kTitleWidth);
   }
   tk_.CentreLines = 1;
   tk_.MeasureBoxLines();

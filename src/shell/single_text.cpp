@@ -21,9 +21,8 @@ void Shell::RunSingleText(const std::string& path) {
     // The file was readable a moment ago at start; it may have gone since.
     // Nothing was read, so the run ends as a failure, told again on
     // standard error once the terminal is back.
-    tk_.BoxLines[1].Assign(std::string(kUnreadable) + path);
-    tk_.BoxLines[2] = kPressAnyKey;
-    tk_.ShowMessage(1, -1);
+    const std::string unreadable = std::string(kUnreadable) + path;
+    tk_.ShowMessage({unreadable, kPressAnyKey});
     tk_.ShutDown(1, "pagehaven: cannot read " + path + ": " + std::strerror(error) + "\n");
   }
   viewer_.FirstShow = 1;

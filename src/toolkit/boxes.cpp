@@ -146,4 +146,16 @@ void Toolkit::ShowMessage(int left, int top) {
   RestoreScreen();
 }
 
+void Toolkit::SetBoxLines(std::span<const std::string_view> lines) {
+  for (int i = 1; i <= kBoxLineSlots; ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    BoxLines[static_cast<std::size_t>(i)].Assign(at < lines.size() ? lines[at] : std::string_view{});
+  }
+}
+
+void Toolkit::ShowMessage(std::span<const std::string_view> lines, BoxPlace place) {
+  SetBoxLines(lines);
+  ShowMessage(place.left, place.top);
+}
+
 }  // namespace ph

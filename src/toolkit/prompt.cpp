@@ -47,4 +47,11 @@ void Toolkit::AskLine(int left, int top) {
   RestoreScreen();
 }
 
+const PString<80>& Toolkit::AskLine(std::string_view question, BoxPlace place) {
+  const std::string_view lines[] = {question};
+  SetBoxLines(lines);
+  AskLine(place.left, place.top);
+  return PromptText;
+}
+
 }  // namespace ph

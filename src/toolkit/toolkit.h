@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/console.h"
 #include "core/keys.h"
@@ -42,6 +45,15 @@ constexpr int kBoxLineSlots = 46;
 constexpr int kScreenStackSlots = 10;
 
 using BoxLine = PString<76>;
+
+// Where a dialog's box goes in the typed calls: at a place, or where the
+// toolkit places it (what the plain calls ask for with a coordinate below 1).
+struct BoxPlace {
+  int left = 0;
+  int top = 0;
+  static constexpr BoxPlace Automatic() { return {}; }
+  static constexpr BoxPlace At(int left, int top) { return {left, top}; }
+};
 
 // A saved screen: the 4000 bytes of display memory and the cursor.
 struct SavedScreen {
@@ -95,6 +107,14 @@ class Toolkit {
   void DrawBox(int left, int top, int width, int height);
   void ShowLinesBox(int left, int top);
   void ShowMessage(int left, int top);
+  // The dialogs in one typed call: `lines` become BoxLines from entry 1 (the
+  // entries after them emptied), then the plain operation runs; its outcome
+  // is where it always is (LastKey; PromptText, which AskLine also returns).
+  void SetBoxLines(std::span<const std::string_view> lines);
+  void ShowMessage(std::span<const std::string_view> lines, BoxPlace place = BoxPlace::Automatic());
+  void ShowMessage(std::initializer_list<std::string_view> lines, BoxPlace place = BoxPlace::Automatic()) {
+    ShowMessage(std::span<const std::string_view>(lines.begin(), lines.size()), place);
+  }
 
   // Column menus.
   void Menu1Column(int left, int top);
@@ -119,6 +139,7 @@ class Toolkit {
   // Prompt line editor.
   PString<255> EditLine(int x, int y, int max_length);
   void AskLine(int left, int top);
+  const PString<80>& AskLine(std::string_view question, BoxPlace place = BoxPlace::Automatic());
 
   // Sound cues.
   void SoundClick();

@@ -46,8 +46,7 @@ std::string FileProblem(std::string_view what, int error_number) {
 
 void Viewer::PrintChapter() {
   tk_.SoundRise();
-  for (std::size_t i = 0; i < kPrintQuestion.size(); ++i) tk_.BoxLines[i + 1] = kPrintQuestion[i];
-  tk_.ShowMessage(-1, 1);
+  tk_.ShowMessage(kPrintQuestion);
   tk_.LastKey = UpperCaseLetter(tk_.LastKey);
   if (tk_.LastKey == kExtendedKey) console_.ReadKeyByte();  // the answer is used up whole
   if (tk_.LastKey == kYes) {
@@ -93,9 +92,8 @@ bool Viewer::SendChapterToPrinter(std::string& failure) {
 
 void Viewer::TellPrintingFailed(const std::string& reason) {
   const std::uint8_t answer = tk_.LastKey;
-  tk_.BoxLines[1].Assign(FailureLine(reason));
-  tk_.BoxLines[2] = kPressAnyKey;
-  tk_.ShowMessage(-1, 1);
+  const std::string failure = FailureLine(reason);
+  tk_.ShowMessage({failure, kPressAnyKey});
   if (tk_.LastKey == kExtendedKey) console_.ReadKeyByte();  // no half key left for the key loop
   tk_.LastKey = answer;
 }

@@ -80,10 +80,8 @@ LineFind FindInFileBytes(const PString<70>& text) {
 void Viewer::AskSearch() {
   LoadFromStart();
   ClearPage(console_, tk_);
-  tk_.BoxLines[1] = kSearchQuestion;
   // Esc ends the typing as Enter does; the text typed is searched either way.
-  tk_.AskLine(-1, 1);
-  SearchText = tk_.PromptText;
+  SearchText = tk_.AskLine(kSearchQuestion);
   for (std::size_t k = 0; k < SearchText.Length(); ++k)
     SearchText.MutableData()[k] = UpperCaseLetter(SearchText.MutableData()[k]);
   StatusLoading();

@@ -340,6 +340,29 @@ TEST(ShowMessage, EndsOnTheFirstKeyOrMouseActionAndRemovesTheBox) {
   }
 }
 
+// The typed call draws what filling BoxLines and the plain call draw, and
+// lines left over from an earlier dialog are not shown.
+TEST(ShowMessage, TheTypedCallShowsItsLinesAsThePlainCallDoes) {
+  BoxRig plain;
+  plain.SetLines({"first line", "second"});
+  plain.tk.ShowLinesBox(-1, -1);
+
+  BoxRig typed;
+  typed.tk.BoxLines[3] = BoxLine("left over");
+  const std::string_view lines[] = {"first line", "second"};
+  typed.tk.SetBoxLines(lines);
+  typed.tk.ShowLinesBox(-1, -1);
+  EXPECT_EQ(typed.console.Memory(), plain.console.Memory());
+
+  BoxRig r;
+  r.hc.backend.AtNextWait(keys::Ch('y'));
+  const ScreenMemory before = r.console.Memory();
+  r.tk.ShowMessage({"first line", "second"});
+  EXPECT_EQ(r.tk.LastKey, 'y');
+  EXPECT_EQ(r.console.Memory(), before);
+  EXPECT_TRUE(r.tk.BoxLines[1].Empty());
+}
+
 TEST(ShowMessage, AnExtendedKeyEndsItWithZeroAndLeavesItsSecondCode) {
   for (bool mouse : {true, false}) {
     SCOPED_TRACE(mouse ? "with mouse" : "without mouse");

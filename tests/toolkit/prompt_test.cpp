@@ -102,6 +102,15 @@ TEST(AskLine, ReturnsTheTypedTextAndTheEndingKey) {
   }
 }
 
+TEST(AskLine, TheTypedCallAsksItsQuestionAndReturnsTheText) {
+  PromptRig r;
+  r.Type(Join({Text("word"), {keys::kEnter}}));
+  EXPECT_EQ(r.tk.AskLine("Search for:").Str(), "word");
+  EXPECT_EQ(r.tk.PromptText.Str(), "word");
+  EXPECT_EQ(r.tk.LastKey, 13);
+  EXPECT_TRUE(r.tk.BoxLines[1].Empty());
+}
+
 TEST(AskLine, RestoresTheScreenAndEmptiesBoxLines) {
   PromptRig r;
   r.console.MoveCursor(4, 5);

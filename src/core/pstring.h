@@ -30,7 +30,7 @@ class PString {
 
   void Assign(std::string_view s) {
     length_ = static_cast<std::uint8_t>(std::min(s.size(), N));
-    std::memcpy(bytes_, s.data(), length_);
+    if (length_ > 0) std::memcpy(bytes_, s.data(), length_);  // an empty view may have no data
   }
   void Assign(const std::uint8_t* data, std::size_t size) {
     Assign(std::string_view(reinterpret_cast<const char*>(data), size));

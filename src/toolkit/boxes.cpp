@@ -149,7 +149,8 @@ void Toolkit::ShowMessage(int left, int top) {
 void Toolkit::SetBoxLines(std::span<const std::string_view> lines) {
   for (int i = 1; i <= kBoxLineSlots; ++i) {
     const auto at = static_cast<std::size_t>(i - 1);
-    BoxLines[static_cast<std::size_t>(i)].Assign(at < lines.size() ? lines[at] : std::string_view{});
+    if (at < lines.size()) BoxLines[static_cast<std::size_t>(i)].Assign(lines[at]);
+    else BoxLines[static_cast<std::size_t>(i)].Clear();
   }
 }
 

@@ -280,10 +280,13 @@ class BookCheck {
                                           "\" for the configuration file and shows nothing");
       return "";
     }
+    // Nothing more is said about a file outside the book: it is not the
+    // author's to mend, and advice to edit it could point at system files.
     if (LeavesDirectory(name)) {
       findings_.Warning(label_, line, what + ": " + Quoted(name) +
                                           " lies outside the book's directory: a book from elsewhere could show and "
-                                          "print any file the reader can read");
+                                          "print any file the reader can read; it is not checked further");
+      return "";
     }
     std::string exact = InDir(name);
     std::string path = ResolveFileName(exact);

@@ -98,8 +98,13 @@ std::vector<BrokenBook> Cases() {
        "BOOK.CFG:52: warning: chapter 2 (\"Two\"): \"../OUT.TXT\" lies outside the book's directory", 0, 1},
       {"an absolute path", With({{"BOOK.CFG", Config({"One", "Two"}, {"ONE.TXT", "/etc/passwd"})}}),
        "BOOK.CFG:52: warning: chapter 2 (\"Two\"): \"/etc/passwd\" lies outside the book's directory: a book from "
-       "elsewhere could show and print any file the reader can read",
-       -1, -1},
+       "elsewhere could show and print any file the reader can read; it is not checked further",
+       0, 1},
+      // A file outside the book gets no advice to change it, whatever it holds.
+      {"a path that leaves the book to a file with LF ends", With({{"BOOK.CFG", Config({"One", "Two"}, {"ONE.TXT", "../LF.TXT"})}}),
+       "BOOK.CFG:52: warning: chapter 2 (\"Two\"): \"../LF.TXT\" lies outside the book's directory", 0, 1},
+      {"an absolute path to a missing file", With({{"BOOK.CFG", Config({"One", "Two"}, {"ONE.TXT", "/nonexistent"})}}),
+       "BOOK.CFG:52: warning: chapter 2 (\"Two\"): \"/nonexistent\" lies outside the book's directory", 0, 1},
       {"a sound line that is nearly \"no sound\"", With({{"BOOK.CFG", Replace(good, "sound on", "No Sound ")}}),
        "BOOK.CFG:4: warning: \"No Sound \" is not exactly \"no sound\", so the sound cues stay on", 0, 1},
       {"a chapter named book.cfg", With({{"BOOK.CFG", Config({"One", "Two"}, {"ONE.TXT", "book.cfg"})}}),
@@ -112,6 +117,7 @@ TEST(CheckBook, EachFaultGivesItsFindingWithItsLine) {
     SCOPED_TRACE(c.fault);
     test::Files files;
     files.Write("OUT.TXT", CrLf({"outside"}));
+    files.Write("LF.TXT", "outside\nwith LF ends\n");
     for (const auto& [name, bytes] : c.files) {
       if (bytes) {
         files.Write("book/" + name, *bytes);

@@ -1,8 +1,12 @@
 // Writes the files of a book so that no half-written book is ever seen:
-// each file goes to a temporary name in the book's directory and all are
-// renamed into place at the end, BOOK.CFG last. Whatever fails, or is
-// abandoned, takes everything it wrote with it.
+// each file is written without a name (or, where the file system cannot do
+// that, under a hidden temporary name in the book's directory) and all get
+// their names at the end, BOOK.CFG last. Whatever fails, or is abandoned,
+// takes everything it wrote with it; a run killed outright leaves nothing
+// behind where the file system has unnamed files.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -14,15 +18,22 @@ class BookWriter {
  public:
   static constexpr std::size_t kBufferSize = 256 * 1024;
 
+  enum class Naming {
+    kUnnamedWherePossible,
+    kTemporaryNames,  // what a file system without unnamed files gets
+  };
+
   // `dir` must exist; `created_dir`: this run made it, so a failure removes it.
-  BookWriter(std::string dir, bool created_dir) : dir_(std::move(dir)), created_dir_(created_dir) {}
+  BookWriter(std::string dir, bool created_dir, Naming naming = Naming::kUnnamedWherePossible)
+      : dir_(std::move(dir)), created_dir_(created_dir), naming_(naming) {}
   ~BookWriter();  // abandons everything not committed
   BookWriter(const BookWriter&) = delete;
   BookWriter& operator=(const BookWriter&) = delete;
 
-  // Starts the file that will be called `name` in the directory. Returns ""
-  // or what went wrong. Bytes go to the file started last.
-  std::string Begin(const std::string& name);
+  // Starts the file that will be called `name` in the directory, with the
+  // permission bits `mode` as far as the umask allows. Returns "" or what
+  // went wrong. Bytes go to the file started last.
+  std::string Begin(const std::string& name, mode_t mode);
   // Adds one line and its CR LF.
   void AddLine(std::string_view line) {
     buffer_.append(line);
@@ -31,22 +42,34 @@ class BookWriter {
   }
   // Finishes the file started last. Returns "" or what went wrong.
   std::string End();
-  // Renames every finished file into place. Returns "" or what went wrong.
+  // Gives every finished file its name. Returns "" or what went wrong.
   std::string Commit();
+
+  // True for a name that this writer gives its named temporary files.
+  static bool IsOwnTemporary(std::string_view name);
+  // Removes the temporary files that a run killed outright left in `dir`.
+  // Returns how many there were.
+  static int RemoveStaleTemporaries(const std::string& dir);
 
  private:
   struct Pending {
-    std::string temp_path, final_path;
-    bool existed;  // a file of that name was there before
+    std::string final_path;
+    std::string temp_path;  // "" while the file has no name
+    int fd;                 // open until it is named, for an unnamed file
+    bool existed;           // a file of that name was there before
   };
 
+  int OpenUnnamed(mode_t mode);
+  std::string Place(Pending& p);
+  int LinkUnnamed(int fd, const std::string& path) const;
   void Flush();
   void Abandon();
 
   std::string dir_;
   bool created_dir_;
+  Naming naming_;
   std::vector<Pending> pending_;
-  std::vector<std::string> placed_;  // renamed into place, new names only
+  std::vector<std::string> placed_;  // named in place, new names only
   std::string buffer_;
   int fd_ = -1;
   int error_ = 0;  // errno of the first failed write of the current file

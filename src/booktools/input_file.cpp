@@ -21,7 +21,8 @@ InputFile::InputFile(InputFile&& other) noexcept
       utf8_(other.utf8_),
       byte_order_mark_(other.byte_order_mark_),
       device_(other.device_),
-      inode_(other.inode_) {
+      inode_(other.inode_),
+      mode_(other.mode_) {
   other.fd_ = -1;
 }
 
@@ -35,6 +36,7 @@ std::string InputFile::Inspect() {
   if (!S_ISREG(st.st_mode)) return "is not a regular file";
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  mode_ = st.st_mode & 07777;
   int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
 

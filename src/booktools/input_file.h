@@ -28,6 +28,8 @@ class InputFile {
   bool HasByteOrderMark() const { return byte_order_mark_; }
   std::uint64_t Device() const { return device_; }
   std::uint64_t Inode() const { return inode_; }
+  // Its permission bits.
+  unsigned Mode() const { return mode_; }
 
   // Reads the file again from its start, chunk by chunk, into `on_chunk`
   // (std::string_view). Returns 0 or the errno value of a failed read.
@@ -53,6 +55,7 @@ class InputFile {
   bool utf8_ = false;
   bool byte_order_mark_ = false;
   std::uint64_t device_ = 0, inode_ = 0;
+  unsigned mode_ = 0;
 };
 
 }  // namespace ph::booktools

@@ -14,6 +14,12 @@ void OnSignal(int signal_number) { received = signal_number; }
 
 InterruptGuard::InterruptGuard() {
   received = 0;
+  // A file size limit reached fails the write, which is reported and taken
+  // back, instead of ending the run with its files in place.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &saved_file_size_);
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -24,6 +30,7 @@ InterruptGuard::InterruptGuard() {
 
 InterruptGuard::~InterruptGuard() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
+  ::sigaction(SIGXFSZ, &saved_file_size_, nullptr);
 }
 
 int InterruptGuard::Received() { return received; }

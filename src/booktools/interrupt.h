@@ -1,5 +1,6 @@
 // While a book is written, an interrupt, termination or hang-up signal only
-// sets a flag, so that the run can take back what it wrote and then end.
+// sets a flag, so that the run can take back what it wrote and then end;
+// reaching the file size limit fails the write instead of ending the run.
 #pragma once
 
 #include <signal.h>
@@ -20,6 +21,7 @@ class InterruptGuard {
 
  private:
   std::array<struct sigaction, 3> saved_{};
+  struct sigaction saved_file_size_ {};
 };
 
 }  // namespace ph::booktools

@@ -170,8 +170,9 @@ std::vector<std::string> Titles(const MakeBookRequest& request, std::ostream& er
   return titles;
 }
 
+// A chapter is no more open to others than the file it was made from.
 Chapter WriteChapter(InputFile& input, const std::string& file_name, BookWriter& writer, std::ostream& err) {
-  if (std::string why = writer.Begin(file_name); !why.empty()) throw Failure{why, kExitFailed};
+  if (std::string why = writer.Begin(file_name, input.Mode()); !why.empty()) throw Failure{why, kExitFailed};
   ChapterConverter converter(input.Utf8(), [&](std::string_view line) { writer.AddLine(line); });
   bool skip_mark = input.HasByteOrderMark();  // a file signature, not text
   int error = input.ReadAll([&](std::string_view chunk) {
@@ -188,9 +189,11 @@ Chapter WriteChapter(InputFile& input, const std::string& file_name, BookWriter&
   return {file_name, name};
 }
 
+// The configuration holds the chapters' names, taken from their texts: it is
+// no more open to others than the most guarded of them.
 void WriteConfig(const MakeBookRequest& request, const std::vector<std::string>& titles,
-                 const std::vector<Chapter>& chapters, BookWriter& writer) {
-  if (std::string why = writer.Begin(kConfigName); !why.empty()) throw Failure{why, kExitFailed};
+                 const std::vector<Chapter>& chapters, mode_t mode, BookWriter& writer) {
+  if (std::string why = writer.Begin(kConfigName, mode); !why.empty()) throw Failure{why, kExitFailed};
   for (const std::string& title : titles) writer.AddLine(title);
   writer.AddLine(request.no_sound ? book_format::kNoSound : "sound on");
   writer.AddLine(request.center ? book_format::kCentre : "left");
@@ -213,10 +216,18 @@ int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
   if (make_dir && ::mkdir(request.dir.c_str(), 0777) != 0) {
     throw Failure{"cannot create " + request.dir + ": " + std::strerror(errno), kExitFailed};
   }
+  if (request.force && !make_dir) {
+    if (int removed = BookWriter::RemoveStaleTemporaries(request.dir); removed > 0) {
+      err << request.dir << ": removed " << removed << (removed == 1 ? " temporary file" : " temporary files")
+          << " that an interrupted run left behind\n";
+    }
+  }
   BookWriter writer(request.dir, make_dir);
   std::vector<Chapter> chapters;
   for (std::size_t i = 0; i < inputs.size(); ++i) chapters.push_back(WriteChapter(inputs[i], names[i], writer, err));
-  WriteConfig(request, titles, chapters, writer);
+  mode_t config_mode = 0666;
+  for (const InputFile& input : inputs) config_mode &= input.Mode();
+  WriteConfig(request, titles, chapters, config_mode, writer);
   if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
   if (std::string why = writer.Commit(); !why.empty()) throw Failure{why, kExitFailed};
 

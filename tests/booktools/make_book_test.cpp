@@ -268,3 +268,60 @@ TEST(MakeBook, TheLastLineQuotesADirThatTheShellWouldSplit) {
 
 }  // namespace
 }  // namespace ph::booktools
+
+namespace ph::booktools {
+namespace {
+
+// A chapter keeps its source's restrictions, after the umask; BOOK.CFG,
+// which holds names taken from every text, those of all of them.
+TEST(MakeBook, FilesAreNoMoreOpenThanTheirSources) {
+  struct Case {
+    mode_t umask, first, second;
+    mode_t first_out, second_out, config_out;
+  };
+  const Case cases[] = {
+      {022, 0640, 0644, 0640, 0644, 0640},
+      {022, 0600, 0604, 0600, 0604, 0600},
+      {002, 0664, 0666, 0664, 0664, 0664},
+      {077, 0644, 0644, 0600, 0600, 0600},
+      {022, 0755, 0444, 0644, 0444, 0444},  // never executable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.umask << " " << c.first << " " << c.second);
+    Files files;
+    std::string first = files.Write("a.txt", "A\n"), second = files.Write("b.txt", "B\n");
+    ASSERT_EQ(::chmod(first.c_str(), c.first), 0);
+    ASSERT_EQ(::chmod(second.c_str(), c.second), 0);
+    mode_t saved = ::umask(c.umask);
+    test::Run run = test::RunMakeBook(Request(files.Path("book"), {first, second}));
+    ::umask(saved);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto mode = [&](const char* name) {
+      struct stat st {};
+      EXPECT_EQ(::stat(files.Path(name).c_str(), &st), 0);
+      return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("book/A.TXT"), c.first_out);
+    EXPECT_EQ(mode("book/B.TXT"), c.second_out);
+    EXPECT_EQ(mode("book/BOOK.CFG"), c.config_out);
+  }
+}
+
+TEST(MakeBook, ForceRemovesTheTemporaryFilesOfAKilledRun) {
+  Files files;
+  std::string input = files.Write("intro.txt", "Intro\n");
+  files.Write("book/.INTRO.TXT.x7Yz01", std::string(1000, 'x'));
+  files.Write("book/.BOOK.CFG.aaaaaa", "half");
+  files.Write("book/.profile.aaaaaa", "the author's");
+  MakeBookRequest request = Request(files.Path("book"), {input});
+  test::Run refused = test::RunMakeBook(request);
+  EXPECT_EQ(refused.status, 2);
+  request.force = true;
+  test::Run run = test::RunMakeBook(request);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, files.Path("book") + ": removed 2 temporary files that an interrupted run left behind\n");
+  EXPECT_EQ(files.List("book"), (std::set<std::string>{"INTRO.TXT", "BOOK.CFG", ".profile.aaaaaa"}));
+}
+
+}  // namespace
+}  // namespace ph::booktools

@@ -86,4 +86,16 @@ status=$?
 [[ $status == 130 ]] || ph_fail "interrupted run: status $status, stderr '$(cat "$PH_WORK/err")'"
 [[ $(cat "$PH_WORK/err") == "pagehaven: interrupted; no book written" ]] || ph_fail "interrupted: '$(cat "$PH_WORK/err")'"
 [[ ! -e $PH_WORK/book ]] || ph_fail "an interrupted run left $(ls -A "$PH_WORK/book")"
+
+# A run killed outright has had no chance to take anything back: its files
+# had no names yet, so the directory is empty and a new run may use it.
+"$PH_BIN" --make-book "$PH_WORK/book" "${big[@]}" >"$PH_WORK/out" 2>"$PH_WORK/err" &
+pid=$!
+ph_wait_for test -d "$PH_WORK/book" || ph_fail "the killed run never began writing"
+sleep 0.05
+kill -KILL $pid
+wait $pid
+[[ -z $(ls -A "$PH_WORK/book") ]] || ph_fail "a killed run left $(ls -A "$PH_WORK/book")"
+run_plain --make-book "$PH_WORK/book" "$good"
+[[ $status == 0 ]] || ph_fail "after a killed run: status $status, '$err'"
 ph_pass

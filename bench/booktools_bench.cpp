@@ -5,6 +5,9 @@
 //    `iconv -f UTF-8 -t CP437//TRANSLIT` on the same file;
 //  - pagehaven --check on the book made from it (a 100 MiB chapter) must take
 //    at most 2 x `wc -l` on that chapter;
+//  - pagehaven --check on a book whose BOOK.CFG is one line of 100 MiB (the
+//    rest of a line that can no longer matter is skipped) must take at most
+//    2 x `wc -l` on that file;
 //  - neither may use more memory for 100 MiB than for 10 MiB (peak resident
 //    size within 2 MiB).
 // The files are generated in a temporary directory and removed at the end.
@@ -65,10 +68,11 @@ Measured Run(const std::vector<std::string>& args) {
   return {SecondsSince(start), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
-double TimeOnce(const std::vector<std::string>& args, const std::string& remove_first = "") {
+// `expected_status`: what the command ends with when it did its work.
+double TimeOnce(const std::vector<std::string>& args, const std::string& remove_first = "", int expected_status = 0) {
   if (!remove_first.empty()) std::filesystem::remove_all(remove_first);
   Measured m = Run(args);
-  if (m.status != 0) throw std::runtime_error(args[0] + " " + args[1] + " failed");
+  if (m.status != expected_status) throw std::runtime_error(args[0] + " " + args[1] + " failed");
   return m.seconds;
 }
 
@@ -83,10 +87,10 @@ struct SideBySide {
 // The best times of our command and the one it is measured against, run in
 // turn, so that a busy spell of the machine falls on both alike.
 SideBySide BestTimesInTurn(const std::vector<std::string>& ours, const std::vector<std::string>& theirs,
-                           const std::string& remove_before_ours = "") {
-  SideBySide best{TimeOnce(ours, remove_before_ours), TimeOnce(theirs)};
+                           const std::string& remove_before_ours = "", int ours_status = 0) {
+  SideBySide best{TimeOnce(ours, remove_before_ours, ours_status), TimeOnce(theirs)};
   for (int i = 1; i < kRuns; ++i) {
-    best.ours = std::min(best.ours, TimeOnce(ours, remove_before_ours));
+    best.ours = std::min(best.ours, TimeOnce(ours, remove_before_ours, ours_status));
     best.theirs = std::min(best.theirs, TimeOnce(theirs));
   }
   return best;
@@ -158,6 +162,18 @@ int main() {
     const std::string chapter = big_book + "/PROSE.TXT";
     SideBySide check = BestTimesInTurn({program, "--check", big_book}, {"wc", "-l", chapter});
     ok &= Report("pagehaven --check, 100 MiB chapter", check.ours, check.theirs, "wc -l");
+    // A BOOK.CFG of one line and no chapters: --check finds its error (exit 1).
+    const std::string one_line_book = dir + "/one-line-book";
+    std::filesystem::create_directories(one_line_book);
+    {
+      std::ofstream config(one_line_book + "/BOOK.CFG", std::ios::binary);
+      const std::string block(1 << 20, 'x');
+      for (std::uint64_t written = 0; written < kBigBytes; written += block.size()) config << block;
+    }
+    SideBySide one_line =
+        BestTimesInTurn({program, "--check", one_line_book}, {"wc", "-l", one_line_book + "/BOOK.CFG"}, "", 1);
+    ok &= Report("pagehaven --check, one-line BOOK.CFG", one_line.ours, one_line.theirs, "wc -l");
+    std::filesystem::remove_all(one_line_book);
     // For the reading of the figures: what each command takes to start and
     // end on a book of one short line.
     std::ofstream(dir + "/one.txt") << "one line\n";

@@ -32,8 +32,13 @@ void ReaderScan::Feed(std::string_view chunk) {
       for (; i < n && !text_after_ctrl_z; ++i) text_after_ctrl_z = p[i] != kCtrlZ;
       break;
     }
+    const bool keeping = static_cast<std::size_t>(lines) < keep_lines_;
+    if (keeping && LineIsPastUse(i)) {
+      i = SkipLineRest(p, i, n);
+      if (i == n || ended_) continue;
+    }
     std::size_t blocks = std::min((n - i) / kBlock, kMaskBatch);
-    if (blocks == 0 || static_cast<std::size_t>(lines) < keep_lines_) {
+    if (blocks == 0 || keeping) {
       for (std::size_t stop = std::min(n, i + kBlock); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
       continue;
     }
@@ -49,6 +54,34 @@ void ReaderScan::Feed(std::string_view chunk) {
     i = RunBlocks(p, i, blocks);
   }
   offset_ += n;
+}
+
+// Whether the current line, at chunk position i, is past all that is kept
+// of it, with no line end under way: until it ends, nothing more is kept.
+bool ReaderScan::LineIsPastUse(std::size_t i) const {
+  return !pending_cr_ && offset_ + i - line_start_ >= kKeptBytes;
+}
+
+// Takes the blocks from p[i] before the current line's end the fast way, as
+// lines that are not kept are taken: with no CR in them, no line ends there.
+// Returns where to go on: the block where the line ends, the end of the
+// text, or the chunk's tail.
+std::size_t ReaderScan::SkipLineRest(const unsigned char* p, std::size_t i, std::size_t n) {
+  const void* cr = std::memchr(p + i, kCR, n - i);
+  const std::size_t line_goes_on_to = cr == nullptr ? n : static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - p);
+  while (!ended_) {
+    std::size_t blocks = std::min((line_goes_on_to - i) / kBlock, kMaskBatch);
+    if (blocks == 0) break;
+    if (needed_ == 0 && width_ >= kBlock) {
+      const std::size_t from = i;
+      i = RunPlain(p, i, blocks);
+      if (i > from) blocks = std::min((line_goes_on_to - i) / kBlock, kBlocksBetweenPlainRuns);
+      if (blocks == 0) continue;
+    }
+    ComputeByteMasks(p + i, blocks, masks_.get());
+    i = RunBlocks(p, i, blocks);
+  }
+  return i;
 }
 
 // Whether the blocks from chunk position i may go through RunPlainBlocks:

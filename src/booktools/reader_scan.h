@@ -52,6 +52,8 @@ class ReaderScan {
   std::vector<KeptLine> kept;
 
  private:
+  bool LineIsPastUse(std::size_t i) const;
+  std::size_t SkipLineRest(const unsigned char* p, std::size_t i, std::size_t n);
   bool PlainRunApplies(std::size_t i) const;
   std::size_t RunPlain(const unsigned char* p, std::size_t i, std::size_t blocks);
   std::size_t RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks);

@@ -106,6 +106,38 @@ TEST(ReaderScan, FastAndByteByBytePathsAgree) {
   }
 }
 
+// Lines far longer than what is kept of them, the first ones kept: past the
+// kept bytes the scan goes the block way, and still counts everything in
+// them, up to where they end, at any chunk size.
+TEST(ReaderScan, LongKeptLinesAreCountedAsLinesThatAreNotKept) {
+  std::mt19937 random(17);
+  static const std::vector<std::string> odd = {"\t", "\n", "\xc3\xa9", "\xe2\x80\x94", "\x82", "\xc9\xcd", "\xe2\x82"};
+  for (int i = 0; i < 12; ++i) {
+    std::string text;
+    for (int line = 0; line < 4; ++line) {
+      std::string body(300 + random() % 5000, 'a');
+      for (int k = 0; k < 6; ++k) body.insert(random() % body.size(), odd[random() % odd.size()]);
+      text += body + (line % 2 == 0 ? "\r\n" : "\r");
+    }
+    if (i % 3 == 0) text.insert(text.size() / 2 + random() % 100, "\x1a");
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{63}, std::size_t{4096}}) {
+      SCOPED_TRACE(testing::Message() << i << " chunk " << chunk);
+      ReaderScan kept(2, 80);
+      ScanInChunks(kept, text, chunk);
+      ReaderScan plain(0, 80);
+      ScanInChunks(plain, text, 100000);
+      EXPECT_EQ(kept.lines, plain.lines);
+      EXPECT_EQ(kept.lone_lfs.count, plain.lone_lfs.count);
+      EXPECT_EQ(kept.tabs.count, plain.tabs.count);
+      EXPECT_EQ(kept.utf8_sequences.count, plain.utf8_sequences.count);
+      EXPECT_EQ(kept.invalid_utf8_bytes, plain.invalid_utf8_bytes);
+      EXPECT_EQ(kept.ctrl_z_line, plain.ctrl_z_line);
+      ASSERT_EQ(kept.kept.size(), std::min<std::size_t>(2, static_cast<std::size_t>(kept.lines)));
+      for (const ReaderScan::KeptLine& line : kept.kept) EXPECT_EQ(line.head.size(), ReaderScan::kKeptBytes);
+    }
+  }
+}
+
 // Ordinary CR LF prose, where most blocks go the plainest way, with now and
 // then something that does not: each kind of byte the scan looks at, at any
 // place and at the ends of blocks, and lines of 80, 81 and more characters.

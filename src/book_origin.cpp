@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/shell_words.h"
+
 namespace ph {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr int kExitNotAFile = 2;
 
 BookOrigin Refused(const std::string& path, std::string reason, int exit_code) {
   BookOrigin origin;
-  origin.refusal = "pagehaven: " + path + ": " + reason;
+  origin.refusal = "pagehaven: " + MessageName(path) + ": " + reason;
   origin.exit_code = exit_code;
   return origin;
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "booktools/cli.h"
+#include "core/shell_words.h"
 #include "text/book_format.h"
 
 namespace ph {
@@ -26,7 +27,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (arg == "-h" || arg == "--help") return {CommandLine::Action::kHelp, {}, {}};
     if (arg == "-V" || arg == "--version") return {CommandLine::Action::kVersion, {}, {}};
     if (arg.empty()) return Refuse("pagehaven: an empty argument names no book");
-    if (arg[0] == '-') return Refuse("pagehaven: unknown option '" + std::string(arg) + "'");
+    if (arg[0] == '-') return Refuse("pagehaven: unknown option " + QuotedName(arg));
     if (++books > 1) return Refuse("pagehaven: too many arguments: one book at a time");
     line.book = arg;
   }

@@ -11,6 +11,7 @@
 #include "cli_options.h"
 #include "book_origin.h"
 #include "core/console.h"
+#include "core/shell_words.h"
 #include "devices/printer/cups_printer.h"
 #include "devices/terminal/terminal_session.h"
 #include "shell/shell.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
       return origin.exit_code;
     }
     if (origin.kind == ph::BookOrigin::Kind::kDirectory && ::chdir(command.book.c_str()) != 0) {
-      std::fprintf(stderr, "pagehaven: %s: %s\n", command.book.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "pagehaven: %s: %s\n", ph::MessageName(command.book).c_str(), std::strerror(errno));
       return 1;
     }
   }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/shell_words.h"
 #include "text/book_format.h"
 
 namespace ph::booktools {
@@ -83,7 +84,7 @@ std::string BookWriter::Begin(const std::string& name, mode_t mode) {
       ::fchmod(fd_, mode & ~mask);
     }
   }
-  if (fd_ < 0) return "cannot write in " + dir_ + ": " + std::strerror(errno);
+  if (fd_ < 0) return "cannot write in " + MessageName(dir_) + ": " + std::strerror(errno);
   pending.fd = fd_;
   pending_.push_back(pending);
   error_ = 0;
@@ -112,7 +113,7 @@ std::string BookWriter::End() {
     current.fd = -1;
   }
   fd_ = -1;
-  if (error_ != 0) return "cannot write " + current.final_path + ": " + std::strerror(error_);
+  if (error_ != 0) return "cannot write " + MessageName(current.final_path) + ": " + std::strerror(error_);
   return "";
 }
 
@@ -128,7 +129,7 @@ int BookWriter::LinkUnnamed(int fd, const std::string& path) const {
 // replaces another gets a temporary name first, then takes the old one's
 // place in one rename.
 std::string BookWriter::Place(Pending& p) {
-  auto failed = [&](int error) { return "cannot write " + p.final_path + ": " + std::strerror(error); };
+  auto failed = [&](int error) { return "cannot write " + MessageName(p.final_path) + ": " + std::strerror(error); };
   if (p.temp_path.empty()) {
     int error = p.existed ? EEXIST : LinkUnnamed(p.fd, p.final_path);
     if (error == 0) {

@@ -14,6 +14,7 @@
 
 #include "booktools/reader_scan.h"
 #include "core/cp437.h"
+#include "core/shell_words.h"
 #include "text/book_format.h"
 #include "text/text_file.h"
 
@@ -34,7 +35,7 @@ class Findings {
 
  private:
   void Add(const std::string& file, std::int64_t line, const char* kind, const std::string& text) {
-    out_ << file;
+    out_ << MessageName(file);
     if (line > 0) out_ << ":" << line;
     out_ << ": " << kind << ": " << text << "\n";
   }
@@ -79,7 +80,7 @@ bool ReportText(const std::string& label, const ReaderScan& scan, bool chapter, 
   if (line_ends == 0 && scan.lone_lfs.count > 0) {
     findings.Error(label, 1,
                    "line ends are LF only, so the reader sees the whole file as one line; convert it with "
-                   "pagehaven --make-book, or with: sed -i 's/$/\\r/' " + label);
+                   "pagehaven --make-book, or with: sed -i 's/$/\\r/' " + ShellWord(label));
     return false;
   }
   if (scan.lone_lfs.count > 0) {
@@ -168,16 +169,16 @@ class BookCheck {
     std::string path = ResolveFileName(dir_ + "/" + kConfigOpenName);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-      findings_.Error(kConfigName, 0, std::string("no ") + kConfigName + " in " + dir_);
+      findings_.Error(kConfigName, 0, std::string("no ") + kConfigName + " in " + MessageName(dir_));
       return false;
     }
     label_ = Label(path);
     if (!S_ISREG(st.st_mode)) {
-      findings_.Error(label_, 0, label_ + " is not a regular file");
+      findings_.Error(label_, 0, MessageName(label_) + " is not a regular file");
       return false;
     }
     if (std::string why = ScanFile(path, config_); !why.empty()) {
-      findings_.Error(label_, 0, "cannot read " + label_ + ": " + why);
+      findings_.Error(label_, 0, "cannot read " + MessageName(label_) + ": " + why);
       return false;
     }
     if (!ReportText(label_, config_, false, findings_)) return false;
@@ -309,7 +310,7 @@ class BookCheck {
   void CheckChapterText(const std::string& path) {
     ReaderScan scan(0, kChapterLineWidth);
     if (std::string why = ScanFile(path, scan); !why.empty()) {
-      findings_.Error(Label(path), 0, "cannot read " + Label(path) + ": " + why);
+      findings_.Error(Label(path), 0, "cannot read " + MessageName(Label(path)) + ": " + why);
       return;
     }
     ReportText(Label(path), scan, true, findings_);
@@ -327,17 +328,17 @@ class BookCheck {
 int CheckBook(const std::string& dir, std::ostream& out, std::ostream& err) {
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
-    err << "pagehaven: --check: " << dir << ": " << std::strerror(errno) << "\n";
+    err << "pagehaven: --check: " << MessageName(dir) << ": " << std::strerror(errno) << "\n";
     return 2;
   }
   if (!S_ISDIR(st.st_mode)) {
-    err << "pagehaven: --check: " << dir << ": not a directory\n";
+    err << "pagehaven: --check: " << MessageName(dir) << ": not a directory\n";
     return 2;
   }
   BookCheck check(dir, out);
   int status = check.Run();
   const Findings& result = check.Result();
-  out << dir << ": " << Count(check.Chapters(), "chapter", "chapters") << ", " << Count(result.errors, "error", "errors")
+  out << MessageName(dir) << ": " << Count(check.Chapters(), "chapter", "chapters") << ", " << Count(result.errors, "error", "errors")
       << ", " << Count(result.warnings, "warning", "warnings") << "\n";
   return status;
 }

@@ -10,6 +10,7 @@
 
 #include "booktools/check.h"
 #include "booktools/make_book.h"
+#include "core/shell_words.h"
 #include "text/book_format.h"
 
 namespace ph::booktools {
@@ -59,7 +60,7 @@ int RunMakeBook(int argc, char** argv) {
     } else if (arg == "--force") {
       request.force = true;
     } else {
-      return Usage("--make-book: unknown option '" + arg + "'", kMakeBookUsage);
+      return Usage("--make-book: unknown option " + QuotedName(arg), kMakeBookUsage);
     }
   }
   if (request.files.empty()) return Usage("--make-book: no FILE given", kMakeBookUsage);
@@ -70,7 +71,7 @@ int RunMakeBook(int argc, char** argv) {
 int RunCheck(int argc, char** argv) {
   if (argc > 3) return Usage("--check: only one DIR can be checked", kCheckUsage);
   std::string dir = argc == 3 ? argv[2] : ".";
-  if (dir.empty() || (dir[0] == '-' && dir != "-")) return Usage("--check: unknown option '" + dir + "'", kCheckUsage);
+  if (dir.empty() || (dir[0] == '-' && dir != "-")) return Usage("--check: unknown option " + QuotedName(dir), kCheckUsage);
   StandardStreams streams;
   return CheckBook(dir, streams.out, streams.err);
 }

@@ -13,8 +13,8 @@
 #include "booktools/dos_names.h"
 #include "booktools/input_file.h"
 #include "booktools/interrupt.h"
-#include "booktools/shell_words.h"
 #include "core/cp437.h"
+#include "core/shell_words.h"
 #include "text/plain_text.h"
 
 namespace ph::booktools {
@@ -83,7 +83,7 @@ std::vector<InputFile> InspectInputs(const std::vector<std::string>& files) {
   for (const std::string& path : files) {
     if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
     InputFile input(path);
-    if (std::string why = input.Inspect(); !why.empty()) throw Failure{path + ": " + why, kExitRefused};
+    if (std::string why = input.Inspect(); !why.empty()) throw Failure{MessageName(path) + ": " + why, kExitRefused};
     inputs.push_back(std::move(input));
   }
   return inputs;
@@ -91,7 +91,7 @@ std::vector<InputFile> InspectInputs(const std::vector<std::string>& files) {
 
 bool DirectoryIsEmpty(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) throw Failure{dir + ": " + std::strerror(errno), kExitRefused};
+  if (d == nullptr) throw Failure{MessageName(dir) + ": " + std::strerror(errno), kExitRefused};
   bool empty = true;
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
@@ -110,7 +110,7 @@ void CheckNoOtherConfig(const std::string& dir) {
   }
   ::closedir(d);
   if (!other.empty()) {
-    throw Failure{dir + "/" + other + " would be read in place of the new " + kConfigName + "; remove it first",
+    throw Failure{MessageName(dir + "/" + other) + " would be read in place of the new " + kConfigName + "; remove it first",
                   kExitRefused};
   }
 }
@@ -119,12 +119,12 @@ void CheckNoOtherConfig(const std::string& dir) {
 bool CheckDirectory(const MakeBookRequest& request) {
   struct stat st;
   if (::stat(request.dir.c_str(), &st) != 0) {
-    if (errno != ENOENT) throw Failure{request.dir + ": " + std::strerror(errno), kExitRefused};
+    if (errno != ENOENT) throw Failure{MessageName(request.dir) + ": " + std::strerror(errno), kExitRefused};
     return true;
   }
-  if (!S_ISDIR(st.st_mode)) throw Failure{request.dir + ": exists and is not a directory", kExitRefused};
+  if (!S_ISDIR(st.st_mode)) throw Failure{MessageName(request.dir) + ": exists and is not a directory", kExitRefused};
   if (!request.force && !DirectoryIsEmpty(request.dir)) {
-    throw Failure{request.dir + ": is not empty; give --force to write the book into it anyway", kExitRefused};
+    throw Failure{MessageName(request.dir) + ": is not empty; give --force to write the book into it anyway", kExitRefused};
   }
   CheckNoOtherConfig(request.dir);
   return false;
@@ -138,11 +138,11 @@ void CheckOutputs(const std::string& dir, const std::vector<std::string>& names,
     std::string path = dir + "/" + name;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) throw Failure{path + ": is a directory, so the book cannot be written", kExitRefused};
+    if (S_ISDIR(st.st_mode)) throw Failure{MessageName(path) + ": is a directory, so the book cannot be written", kExitRefused};
     if (::stat(path.c_str(), &st) != 0) continue;
     for (const InputFile& input : inputs) {
       if (st.st_dev == input.Device() && st.st_ino == input.Inode()) {
-        throw Failure{input.Path() + ": would be replaced by the book's " + path +
+        throw Failure{MessageName(input.Path()) + ": would be replaced by the book's " + MessageName(path) +
                           "; write the book into another directory",
                       kExitRefused};
       }
@@ -160,6 +160,10 @@ std::vector<std::string> Titles(const MakeBookRequest& request, std::ostream& er
     titles.push_back(CommandLineText(given[i], kTitleWidth, stats, cut));
     std::string at = std::string(kConfigName) + ":" + std::to_string(i + 1) + ": ";
     if (cut) err << at << "title cut to " << kTitleWidth << " characters: \"" << Cp437ToUtf8(titles.back()) << "\"\n";
+    if (std::int64_t dropped = stats.dropped_controls + stats.ctrl_z; dropped > 0) {
+      err << at << "title had " << dropped << (dropped == 1 ? " control character" : " control characters")
+          << ", dropped: \"" << Cp437ToUtf8(titles.back()) << "\"\n";
+    }
     if (std::int64_t changed = stats.transliterated + stats.replaced; changed > 0) {
       err << at << "title has " << changed << (changed == 1 ? " character" : " characters")
           << " not in code page 437, written as \""
@@ -181,10 +185,10 @@ Chapter WriteChapter(InputFile& input, const std::string& file_name, BookWriter&
     skip_mark = false;
     converter.Feed(chunk);
   });
-  if (error != 0) throw Failure{input.Path() + ": " + std::strerror(error), kExitFailed};
+  if (error != 0) throw Failure{MessageName(input.Path()) + ": " + std::strerror(error), kExitFailed};
   converter.Finish();
   if (std::string why = writer.End(); !why.empty()) throw Failure{why, kExitFailed};
-  converter.Report(input.Path(), err);
+  converter.Report(MessageName(input.Path()), err);
   std::string name = converter.Name().empty() ? NameFromFileName(input.Path()) : converter.Name();
   return {file_name, name};
 }
@@ -214,11 +218,11 @@ int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
   std::vector<std::string> titles = Titles(request, err);
 
   if (make_dir && ::mkdir(request.dir.c_str(), 0777) != 0) {
-    throw Failure{"cannot create " + request.dir + ": " + std::strerror(errno), kExitFailed};
+    throw Failure{"cannot create " + MessageName(request.dir) + ": " + std::strerror(errno), kExitFailed};
   }
   if (request.force && !make_dir) {
     if (int removed = BookWriter::RemoveStaleTemporaries(request.dir); removed > 0) {
-      err << request.dir << ": removed " << removed << (removed == 1 ? " temporary file" : " temporary files")
+      err << MessageName(request.dir) << ": removed " << removed << (removed == 1 ? " temporary file" : " temporary files")
           << " that an interrupted run left behind\n";
     }
   }
@@ -231,7 +235,7 @@ int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
   if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
   if (std::string why = writer.Commit(); !why.empty()) throw Failure{why, kExitFailed};
 
-  out << "wrote " << request.dir << ": " << chapters.size() << (chapters.size() == 1 ? " chapter" : " chapters")
+  out << "wrote " << MessageName(request.dir) << ": " << chapters.size() << (chapters.size() == 1 ? " chapter" : " chapters")
       << "; open it with: pagehaven " << ShellWord(request.dir) << "\n";
   return 0;
 }

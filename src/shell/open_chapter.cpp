@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/shell_words.h"
 #include "shell/shell.h"
 #include "text/book_format.h"
 
@@ -47,7 +48,7 @@ std::string Shell::ConfigMissingError() const {
     place = std::filesystem::current_path(error).string();
     if (error) place = ".";
   }
-  return std::string("pagehaven: no ") + kConfigName + " in " + place + "\n";
+  return std::string("pagehaven: no ") + kConfigName + " in " + MessageName(place) + "\n";
 }
 
 void Shell::OpenChapterFile() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/shell_words.h"
 #include "shell/shell.h"
 
 namespace ph {
@@ -23,7 +24,7 @@ void Shell::RunSingleText(const std::string& path) {
     // standard error once the terminal is back.
     const std::string unreadable = std::string(kUnreadable) + path;
     tk_.ShowMessage({unreadable, kPressAnyKey});
-    tk_.ShutDown(1, "pagehaven: cannot read " + path + ": " + std::strerror(error) + "\n");
+    tk_.ShutDown(1, "pagehaven: cannot read " + MessageName(path) + ": " + std::strerror(error) + "\n");
   }
   viewer_.FirstShow = 1;
   viewer_.ShowChapter();

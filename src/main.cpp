@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
   switch (command.action) {
     case ph::CommandLine::Action::kHelp:
       ph::PrintHelp(stdout);
-      return 0;
+      return ph::booktools::FinishStandardOutput(0, 1);
     case ph::CommandLine::Action::kVersion:
       ph::PrintVersion(stdout);
-      return 0;
+      return ph::booktools::FinishStandardOutput(0, 1);
     case ph::CommandLine::Action::kRefuse:
       std::fprintf(stderr, "%s\n%s\n", command.reason.c_str(), ph::kUsage);
       return 2;

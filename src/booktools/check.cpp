@@ -329,11 +329,11 @@ int CheckBook(const std::string& dir, std::ostream& out, std::ostream& err) {
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
     err << "pagehaven: --check: " << MessageName(dir) << ": " << std::strerror(errno) << "\n";
-    return 2;
+    return kExitCheckTrouble;
   }
   if (!S_ISDIR(st.st_mode)) {
     err << "pagehaven: --check: " << MessageName(dir) << ": not a directory\n";
-    return 2;
+    return kExitCheckTrouble;
   }
   BookCheck check(dir, out);
   int status = check.Run();

@@ -8,6 +8,7 @@
 namespace ph::booktools {
 
 inline constexpr int kExitFindsErrors = 1;
+inline constexpr int kExitCheckTrouble = 2;  // no DIR to check, or its report was lost
 
 // Writes one "FILE:LINE: error|warning: ..." line per finding and then
 // "DIR: N chapters, E errors, W warnings" to `out`. Returns 0, 1 when there

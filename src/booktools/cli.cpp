@@ -2,7 +2,9 @@
 
 #include <ext/stdio_sync_filebuf.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -65,7 +67,8 @@ int RunMakeBook(int argc, char** argv) {
   }
   if (request.files.empty()) return Usage("--make-book: no FILE given", kMakeBookUsage);
   StandardStreams streams;
-  return MakeBook(request, streams.out, streams.err);
+  const int status = MakeBook(request, streams.out, streams.err);
+  return FinishStandardOutput(status, status == 0 ? kExitFailed : status);
 }
 
 int RunCheck(int argc, char** argv) {
@@ -73,7 +76,7 @@ int RunCheck(int argc, char** argv) {
   std::string dir = argc == 3 ? argv[2] : ".";
   if (dir.empty() || (dir[0] == '-' && dir != "-")) return Usage("--check: unknown option " + QuotedName(dir), kCheckUsage);
   StandardStreams streams;
-  return CheckBook(dir, streams.out, streams.err);
+  return FinishStandardOutput(CheckBook(dir, streams.out, streams.err), kExitCheckTrouble);
 }
 
 // The part of --help about the book tools; {field}s are filled from the
@@ -134,6 +137,14 @@ std::string HelpText() {
       text.replace(at, field.size(), value);
   }
   return text;
+}
+
+int FinishStandardOutput(int status, int failure_status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "pagehaven: cannot write to standard output: %s\n", std::strerror(error));
+  return failure_status;
 }
 
 bool IsBookToolCommand(int argc, char** argv) {

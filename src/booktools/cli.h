@@ -14,4 +14,9 @@ bool IsBookToolCommand(int argc, char** argv);
 // Runs it and returns the exit code.
 int RunCommand(int argc, char** argv);
 
+// Flushes standard output at the end of a command. Returns `status`, or
+// `failure_status` after a message on standard error when anything written
+// there was lost (a full disk, a closed pipe with SIGPIPE ignored, ...).
+int FinishStandardOutput(int status, int failure_status);
+
 }  // namespace ph::booktools

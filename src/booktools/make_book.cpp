@@ -120,6 +120,14 @@ bool CheckDirectory(const MakeBookRequest& request) {
   struct stat st;
   if (::stat(request.dir.c_str(), &st) != 0) {
     if (errno != ENOENT) throw Failure{MessageName(request.dir) + ": " + std::strerror(errno), kExitRefused};
+    // mkdir does not follow a link: it would fail with "File exists".
+    if (::lstat(request.dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      std::error_code ignored;
+      const std::string target = std::filesystem::read_symlink(request.dir, ignored).string();
+      throw Failure{MessageName(request.dir) + ": is a symbolic link to " + MessageName(target) +
+                        ", which does not exist; make that directory or give another DIR",
+                    kExitRefused};
+    }
     return true;
   }
   if (!S_ISDIR(st.st_mode)) throw Failure{MessageName(request.dir) + ": exists and is not a directory", kExitRefused};

@@ -2,6 +2,7 @@
 // file at start-up, or a chapter chosen in the menu.
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,15 +41,18 @@ constexpr std::array<std::string_view, 2> kChapterReportTail = {
 
 }  // namespace
 
-// Names the directory (as an absolute path) or the archive that was read.
-std::string Shell::ConfigMissingError() const {
+// Names the directory (as an absolute path) or the archive that was read,
+// and the reason when the file is there but could not be opened.
+std::string Shell::ConfigMissingError(int error) const {
   std::string place = place_;
   if (place.empty()) {
     std::error_code error;
     place = std::filesystem::current_path(error).string();
     if (error) place = ".";
   }
-  return std::string("pagehaven: no ") + kConfigName + " in " + MessageName(place) + "\n";
+  if (error == ENOENT) return std::string("pagehaven: no ") + kConfigName + " in " + MessageName(place) + "\n";
+  return std::string("pagehaven: cannot open ") + kConfigName + " in " + MessageName(place) + ": " +
+         std::strerror(error) + "\n";
 }
 
 void Shell::OpenChapterFile() {
@@ -67,7 +71,7 @@ void Shell::OpenChapterFile() {
       const std::array<std::string, 4> report = ConfigMissingReport();
       for (std::size_t i = 0; i < report.size(); ++i) tk_.BoxLines[i + 1].Assign(report[i]);
       tk_.ShowMessage(-1, 1);
-      tk_.ShutDown(kConfigMissingExitCode, ConfigMissingError());
+      tk_.ShutDown(kConfigMissingExitCode, ConfigMissingError(error));
     }
     tk_.BoxLines[1].Assign(std::string(kChapterUnreadable) + name.Str());
     for (std::size_t i = 0; i < kChapterReportTail.size(); ++i)

@@ -48,7 +48,7 @@ class Shell {
   BookSource* source_ = &directory_;
   std::string place_;  // empty: the current directory
 
-  std::string ConfigMissingError() const;
+  std::string ConfigMissingError(int error) const;
   // The toolkit and the start-up colours, with the sound cues on or off.
   void StartToolkit(std::uint8_t sound_on);
 

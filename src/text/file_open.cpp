@@ -40,6 +40,16 @@ int CaseMatches(const std::string& dir, const std::string& base, std::string& ma
 
 int NotRegularError(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile; }
 
+// A socket cannot be opened at all (ENXIO); where only a regular file will
+// do, it is refused as any other file that is not one.
+int OpenFailure(const std::string& path, int error, bool regular_only) {
+  struct stat st;
+  if (error == ENXIO && regular_only && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    return NotRegularError(st);
+  }
+  return error;
+}
+
 }  // namespace
 
 std::string ResolveFileName(std::string_view name) {
@@ -60,7 +70,7 @@ std::string ResolveFileName(std::string_view name) {
 // file is known to be one that may be read.
 int OpenForReading(const std::string& path, bool regular_only, int& fd) {
   const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (opened < 0) return errno;
+  if (opened < 0) return OpenFailure(path, errno, regular_only);
   struct stat st;
   int e = ::fstat(opened, &st) != 0 ? errno : 0;
   if (e == 0 && regular_only && !S_ISREG(st.st_mode)) e = NotRegularError(st);

@@ -21,7 +21,7 @@ class ChapterConverter {
  public:
   using Sink = std::function<void(std::string_view line)>;
 
-  ChapterConverter(bool utf8, Sink sink) : utf8_(utf8), converter_(utf8, &stats_), sink_(std::move(sink)) {}
+  ChapterConverter(bool utf8, Sink sink) : converter_(utf8, &stats_), sink_(std::move(sink)) {}
 
   // Bytes of the input, in chunks of any size.
   void Feed(std::string_view chunk);
@@ -42,7 +42,6 @@ class ChapterConverter {
   void NoteLine();
   void TakeName();
 
-  bool utf8_;
   ConvertStats stats_;
   LineConverter converter_;
   LineSplitter splitter_;

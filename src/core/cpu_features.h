@@ -2,7 +2,9 @@
 // those the processor has and the system has turned on.
 #pragma once
 
-#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
+// The C library's header is written for C and GCC: clang in C++ mode knows
+// no _Bool, so it takes the compiler's own check.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
 

@@ -84,7 +84,13 @@ printf 'just a chapter\r\n' >"$PH_WORK/CH1.TXT"
 # so it is still taken for an archive.
 python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d[:d.index(b"PK\3\4", 4) - 8])' \
   "$PH_WORK/links.zip" "$PH_WORK/damaged.zip"
-for archive in bookless.zip damaged.zip; do
+# archive and the line that names it on standard error (the start of it)
+configless=(
+  "bookless.zip|pagehaven: no BOOK.CFG in $PH_WORK/bookless.zip"
+  "damaged.zip|pagehaven: cannot open BOOK.CFG in $PH_WORK/damaged.zip: "
+)
+for row in "${configless[@]}"; do
+  archive=${row%%|*} line=${row#*|}
   run_archive "$PH_WORK/$archive"
   ph_wait_text "Cannot find BOOK.CFG, an essential file." || ph_fail "$archive: no report"
   ph_keys x
@@ -92,8 +98,7 @@ for archive in bookless.zip damaged.zip; do
   [[ $PH_STATUS == "$directory_status" ]] || ph_fail "$archive: exit status $PH_STATUS, not $directory_status"
   # The line left on the terminal names the archive, not the directory the
   # reader was in.
-  ph_wait_for eval 'ph_capture_all | grep -qxF "pagehaven: no BOOK.CFG in $PH_WORK/$archive"' ||
-    ph_fail "$archive: the error line does not name the archive"
+  ph_wait_for eval 'ph_capture_all -J | grep -qF "$line"' || ph_fail "$archive: no line '$line'"
   no_files_left "$archive"
 done
 ph_pass

@@ -15,6 +15,8 @@ constexpr int kTwoColumnEntries = 15;
 constexpr int kThreeColumnEntries = 27;
 // A pager's quit key, upper-cased by the menu: ends the program as Esc does.
 constexpr std::uint8_t kPagerQuitKey = 'Q';
+// The menu gives letters upper-cased.
+constexpr std::uint8_t kBookSearchKey = 'S';
 
 }  // namespace
 
@@ -45,10 +47,17 @@ void Shell::ChapterMenu() {
   tk_.MeasureBoxLines();
   tk_.ShowLinesBox(38 - tk_.BoxWidth / 2, kTitleTop);
 
-  // Keys other than Enter and Esc that end the menu just show it again.
+  // Keys other than Enter, Esc and S that end the menu just show it again.
   do {
     ShowChapterMenuBox(entries);
     if (tk_.LastKey == kPagerQuitKey) tk_.LastKey = kEsc;
+    if (tk_.LastKey == kBookSearchKey) {
+      SearchBook();
+      // The menu is drawn anew, on the chapter of the last find opened.
+      tk_.RestoreScreen();
+      tk_.LastKey = KeyNone;
+      return;
+    }
   } while (tk_.LastKey != kEnter && tk_.LastKey != kEsc);
   if (tk_.LastKey == kEsc) return;
 

@@ -56,6 +56,10 @@ std::string Shell::ConfigMissingError(int error) const {
 }
 
 void Shell::OpenChapterFile() {
+  OpenChapterFileThen([this] { viewer_.ShowChapter(); });
+}
+
+void Shell::OpenChapterFileThen(const std::function<void()>& show) {
   const auto& name = book_.ChapterFiles[book_.CurrentFile];
   const bool is_config = name == kConfigOpenName;
   // Both must be regular files: the keyboard is standard input, and a
@@ -83,7 +87,7 @@ void Shell::OpenChapterFile() {
   }
   if (!is_config) {
     viewer_.FirstShow = 1;
-    viewer_.ShowChapter();
+    show();
   }
   tk_.LastKey = KeyNone;
 }

@@ -2,6 +2,7 @@
 // the chapter menu and the opening of chapter files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "viewer/viewer.h"
 
 namespace ph {
+
+struct BookFinds;
 
 class Shell {
  public:
@@ -38,6 +41,9 @@ class Shell {
   void AddQuitEntry();
   void ChapterMenu();
   void OpenChapterFile();
+  // S in the chapter menu: asks for a text, scans every chapter for it and
+  // lists the finds; Enter on one opens its chapter there.
+  void SearchBook();
 
  private:
   Console& console_;
@@ -54,6 +60,10 @@ class Shell {
 
   // One showing of the chapter menu box, its layout chosen by `entries`.
   void ShowChapterMenuBox(int entries);
+  // Opens the file of CurrentFile and, when it is a chapter, lets `show`
+  // show it; a file that cannot be opened is reported.
+  void OpenChapterFileThen(const std::function<void()>& show);
+  void ShowBookFinds(const PString<70>& text, const BookFinds& finds, int chapters);
 };
 
 // Everything one run of the program owns, over a given console and printer.

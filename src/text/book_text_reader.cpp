@@ -292,7 +292,7 @@ class BookTextReader::Count {
     if (file_.text_ended_) file_.next_ctrl_z_ = file_.pos_;
     if (stopped_ && !file_.text_ended_) {
       file_.FindNextCtrlZ();
-      return {count_, true};
+      return {count_, true, line_start_};
     }
     if (file_.error_ != 0) return {count_, false};
     if (file_.Tell() > line_start_ && ++count_ == due_) marks_.push_back(file_.Tell());  // a last line without a line end

@@ -68,15 +68,17 @@ class LineSource {
   virtual std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks);
   // As SkipToEnd, but stops before the first line that holds a find of
   // `find`: `stopped` then, the find's line is the one after the lines
-  // skipped, and the position is somewhere in it. A source whose lines are
-  // not the bytes it reads stops at once, before its next line.
+  // skipped, it starts at `line_start`, and the position is somewhere in
+  // it. A source whose lines are not the bytes it reads stops at once,
+  // before its next line.
   struct Skipped {
     std::int64_t lines = 0;
     bool stopped = false;
+    std::uint64_t line_start = 0;
   };
   virtual Skipped SkipLinesWithoutFind(const LineFind& /*find*/, std::int64_t /*lines_read*/,
                                        std::int64_t /*step*/, std::vector<std::uint64_t>& /*marks*/) {
-    return {0, true};
+    return {0, true, Tell()};
   }
 
   // True when the text is now shorter than what has been read of it:

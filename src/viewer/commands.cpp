@@ -102,6 +102,28 @@ void Viewer::ViewChapter() {
   if (LastLine > PageRows() - 1) CurrentLine = PageRows();
   tk_.SoundTriple();
   DrawPage();
+  RunKeyLoop();
+}
+
+void Viewer::ShowChapterAtFind(const PString<70>& text, std::int64_t ordinal) {
+  ForgetWheel();
+  LoadFromStart();
+  SearchText = text;
+  StatusLoading();
+  tk_.LastKey = KeyNone;
+  SearchChapter(ordinal - 1);
+  const std::uint8_t answer = tk_.LastKey;
+  tk_.FlushInput();
+  if (answer == kEsc) {
+    LeaveChapter();
+  } else {
+    DrawPage();
+    RunKeyLoop();
+  }
+  tk_.SoundFall();
+}
+
+void Viewer::RunKeyLoop() {
   while (tk_.LastKey != kEsc) {
     if (!RunKeyPass()) break;
   }

@@ -62,6 +62,8 @@ void DrawFindStatus(Console& console, const Toolkit& tk) {
   }
 }
 
+}  // namespace
+
 // The text searched for as the file's bytes are tested for it: setting bit
 // 5 turns both cases of a letter into the lower one, and no other byte into
 // it.
@@ -75,28 +77,32 @@ LineFind FindInFileBytes(const PString<70>& text) {
   return LineFind(std::move(want), std::move(fold), PString<80>::kCapacity);
 }
 
-}  // namespace
+PString<70> UpperCasedSearchText(const PString<80>& typed) {
+  PString<70> text = typed;
+  for (std::size_t k = 0; k < text.Length(); ++k) text.MutableData()[k] = UpperCaseLetter(text.MutableData()[k]);
+  return text;
+}
 
 void Viewer::AskSearch() {
   LoadFromStart();
   ClearPage(console_, tk_);
   // Esc ends the typing as Enter does; the text typed is searched either way.
-  SearchText = tk_.AskLine(kSearchQuestion);
-  for (std::size_t k = 0; k < SearchText.Length(); ++k)
-    SearchText.MutableData()[k] = UpperCaseLetter(SearchText.MutableData()[k]);
+  SearchText = UpperCasedSearchText(tk_.AskLine(kSearchQuestion));
   StatusLoading();
   SearchChapter();
   tk_.FlushInput();
 }
 
-void Viewer::SearchChapter() {
+void Viewer::SearchChapter(std::int64_t finds_to_pass) {
   const TextStart start(SearchText);  // an empty text has no first character and equals nothing
   const LineFind find = FindInFileBytes(SearchText);
   CurrentLine = 1;
   while (CurrentLine <= LastLine) {
     const PString<80>& line = ChapterLines[static_cast<std::size_t>(CurrentLine)];
-    const bool go_on = start.ForEachCandidate(line, [this](int column) {
-      return !MatchHere(CurrentLine, column) || ShowFindAndAsk(CurrentLine);
+    const bool go_on = start.ForEachCandidate(line, [&](int column) {
+      if (!MatchHere(CurrentLine, column)) return true;
+      if (finds_to_pass > 0) return --finds_to_pass, true;
+      return ShowFindAndAsk(CurrentLine);
     });
     if (!go_on) return;
     ++CurrentLine;

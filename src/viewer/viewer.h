@@ -31,6 +31,13 @@ constexpr int kRefillBackwardBelow = 25;  // CurrentLine below this slides it ba
 // Added to a foreground colour, it makes the text blink.
 constexpr int kBlink = CellAttribute::kBlinkBit;
 
+// The search's text (letters a to z upper-cased) as the file's bytes are
+// tested for it: letters in either case, within the part of a line that the
+// window keeps.
+LineFind FindInFileBytes(const PString<70>& text);
+// What the prompt gave as the text searched for: letters a to z upper-cased.
+PString<70> UpperCasedSearchText(const PString<80>& typed);
+
 class Viewer {
  public:
   Viewer(Console& console, Toolkit& toolkit, Book& book, PrinterChannel& printer)
@@ -78,6 +85,11 @@ class Viewer {
   // Commands.
   void ShowChapter();
   void ViewChapter();
+  // The chapter open on ChapterText, shown at the `ordinal`-th find (from 1)
+  // of `text` (letters a to z upper-cased) as the search shows a find, so
+  // Enter searches on from it. Esc there leaves the chapter; any other key
+  // stops there and the key loop runs from that page.
+  void ShowChapterAtFind(const PString<70>& text, std::int64_t ordinal);
 
   // Autoscroll.
   void AutoScroll();
@@ -85,7 +97,8 @@ class Viewer {
 
   // Search.
   void AskSearch();
-  void SearchChapter();
+  // The scan; the first `finds_to_pass` finds are passed over unseen.
+  void SearchChapter(std::int64_t finds_to_pass = 0);
   bool MatchHere(int slot, int column);
 
   // Printing.
@@ -106,6 +119,7 @@ class Viewer {
   // Key loop and autoscroll helpers.
   std::uint8_t ReadKeyUpper();
   bool RunKeyPass();
+  void RunKeyLoop();
   bool RunLetterCommands();
   void TranslateWordStarKeys();
   void HandleExtendedKey();

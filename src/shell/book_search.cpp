@@ -152,10 +152,8 @@ std::vector<std::string> HeaderOf(const BookFinds& finds, int chapters) {
 }  // namespace
 
 void Shell::SearchBook() {
-  tk_.BoxLines[1] = kBookSearchQuestion;
   // Esc ends the typing as Enter does, as in the chapter's search.
-  tk_.AskLine(-1, -1);
-  const PString<70> text = UpperCasedSearchText(tk_.PromptText);
+  const PString<70> text = UpperCasedSearchText(tk_.AskLine(kBookSearchQuestion));
   const int chapters = book_.ChapterCount - 1;  // "QUIT" is no chapter
 
   BookFinds finds;

@@ -9,9 +9,9 @@
 namespace ph {
 namespace {
 
-// The box and its shadow stay within the top 24 rows, which every terminal
-// that runs the program shows.
-constexpr int kRowsForBoxes = kScreenRows - 1;
+// The box stands below row 1, the spare row of the cleared screen that a
+// terminal of 24 rows leaves out, and is centred in the rows under it.
+constexpr int kFirstBoxRow = 2;
 
 // Writes `text` from `column` on `row` in the current colours. A byte that
 // the console would act on (a bell, a line end) shows as its glyph.
@@ -65,7 +65,7 @@ std::uint8_t ListBox::Run(int& chosen) {
   first_ = FirstShown(chosen_, 1, visible_);
   const int height = static_cast<int>(layout_.header.size()) + visible_ + 1;
   const int left = std::max(1, (kScreenColumns - (layout_.width + 4)) / 2 + 1);
-  const int top = std::max(1, (kRowsForBoxes - (height + 2)) / 2 + 1);
+  const int top = kFirstBoxRow + std::max(0, (kScreenRows - kFirstBoxRow + 1 - (height + 2)) / 2);
   tk_.DrawBox(left, top, layout_.width, height);
   std::uint8_t answer = kEsc;
   for (;;) {

@@ -187,6 +187,11 @@ TEST(BookSearch, CountsTheFindsPastTheListedThousand) {
   ASSERT_FALSE(shown.rows.empty());
   EXPECT_EQ(shown.rows.back(), (Row{"Chapter 1", "1,000", "aa 1000"}));
   EXPECT_TRUE(shown.footer.ends_with("1,000 of 1,000")) << shown.footer;
+  // A full list keeps clear of row 1, which a terminal of 24 rows leaves
+  // out on the menu's screen; its frame ends on row 24.
+  EXPECT_EQ(run.rig.tk.BoxTop, 2);
+  EXPECT_EQ(run.Char(kListText - 2, 2), 201);
+  EXPECT_EQ(run.Char(kListText - 2, 24), 200);
 }
 
 // Opens the book's files as the directory does and lets a test act as a

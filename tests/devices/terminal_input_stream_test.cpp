@@ -126,6 +126,31 @@ const Case kMouseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Stream, MouseBytes, ::testing::ValuesIn(kMouseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key or report that reaches the program in pieces, each within the
+// escape delay of the one before (ssh, a busy pty), is still the one key:
+// cut after every byte, the stream waits and then gives that key alone.
+TEST(InputStream, ASequenceCutAtAnyByteIsStillOneKey) {
+  const std::pair<std::string, std::string> sequences[] = {
+      {"\033OB", "S80"},          {"\033[A", "S72"},           {"\033[1;5C", "S77"},
+      {"\033[6~", "S81"},         {"\033[15;2~", "S63"},       {"\033[[A", "S59"},
+      {"\033O5A", "S72"},         {"\033n", "S49"},            {"\033[<0;10;5M", "M left-down"},
+      {"\033[M *%", "M left-down"}, {"\033[<35;120;40M", "M moved 119,39"},
+  };
+  for (const auto& [bytes, key] : sequences) {
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      InputStream stream({}, true);
+      EXPECT_EQ(Decode(stream, {bytes.substr(0, cut), bytes.substr(cut)}), (std::vector<std::string>{"wait", key}))
+          << bytes.substr(1) << " cut after " << cut;
+    }
+    InputStream stream({}, true);
+    std::vector<std::string> one_by_one;
+    for (char byte : bytes) one_by_one.emplace_back(1, byte);
+    std::vector<std::string> expected(bytes.size() - 1, "wait");
+    expected.push_back(key);
+    EXPECT_EQ(Decode(stream, one_by_one), expected) << bytes.substr(1) << " byte by byte";
+  }
+}
+
 TEST(InputStream, TellsWhetherAButtonIsHeld) {
   InputStream stream({}, true);
   Event event;

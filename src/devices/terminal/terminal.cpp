@@ -20,6 +20,7 @@
 
 #include "core/short_screen.h"
 #include "devices/speaker/speaker.h"
+#include "devices/terminal/escape_delay.h"
 #include "devices/terminal/terminal_capabilities.h"
 #include "devices/terminal/terminal_cells.h"
 #include "devices/terminal/terminal_input_stream.h"
@@ -32,10 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a sequence that has begun (an Esc above all) waits for its next
-// byte: Esc and a key within it are Alt+key, Esc alone is the Esc key.
-// Terminals send a sequence, and Alt+key, in one write.
-constexpr int kEscapeDelayMs = 25;
 constexpr std::chrono::microseconds kKeyTestInterval{1000};
 // How long a screen shown outside a wait is held back: about one frame of
 // a terminal's display. A message replaced sooner would reach the
@@ -127,7 +124,8 @@ class TerminfoTerminal final : public TerminalBackend {
   void Present(const Console& console);
   void DrawTooSmallNotice();
   void ShowIfDue();
-  std::optional<ScreenPlace> CursorPlace(const Console& console) const;
+  std::optional<ScreenPlace> ShownCursor(const Console& console) const;
+  std::optional<ScreenPlace> ParkedCursor() const;
   void ShowCursor(bool visible, std::string& out);
   void HandleSignals();
   void ReadSize();
@@ -159,6 +157,8 @@ class TerminfoTerminal final : public TerminalBackend {
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
   bool has_mouse_ = false;
+  bool can_hide_cursor_ = false;
+  int escape_delay_ms_ = terminal_input::kDefaultEscapeDelayMs;
   bool closed_ = false;
   std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
   bool too_small_ = false;
@@ -188,7 +188,9 @@ TerminfoTerminal::TerminfoTerminal(const termios& saved_modes, const termios& ou
       painter_(DetectColourDepth(), LocaleIsUtf8(), LineSetOfTerminal()),
       writer_(CapabilitiesOfTerminal(), painter_),
       bell_(CapabilityText("bel").empty() ? CapabilityText("flash") : CapabilityText("bel")),
-      has_mouse_(TerminalReportsMouse()) {
+      has_mouse_(TerminalReportsMouse()),
+      can_hide_cursor_(!CapabilityText("civis").empty()),
+      escape_delay_ms_(terminal_input::EscapeDelayMs(std::getenv("ESCDELAY"))) {
   ReadSize();
   writer_.SetSize(rows_, columns_);
   ::tcsetattr(out_fd_, TCSADRAIN, &our_modes);
@@ -304,9 +306,10 @@ void TerminfoTerminal::Present(const Console& console) {
   }
   const bool cells_changed = repaint || console.Generation() != shown_generation_ ||
                              (Short() && console.SpareRow() != shown_spare_row_);
-  const std::optional<ScreenPlace> place = CursorPlace(console);
+  const std::optional<ScreenPlace> shown = ShownCursor(console);
+  const std::optional<ScreenPlace> place = shown ? shown : ParkedCursor();
   output_.clear();
-  ShowCursor(place.has_value(), output_);
+  ShowCursor(shown.has_value(), output_);
   if (!cells_changed && place == cursor_place_) {
     WriteAll(out_fd_, output_);
     return;
@@ -351,11 +354,22 @@ void TerminfoTerminal::DrawTooSmallNotice() {
 
 // Where the console's cursor is shown; none when it is parked off the screen
 // (or on the row that a short terminal leaves out).
-std::optional<ScreenPlace> TerminfoTerminal::CursorPlace(const Console& console) const {
+std::optional<ScreenPlace> TerminfoTerminal::ShownCursor(const Console& console) const {
   if (!console.CursorVisible()) return std::nullopt;
   int row = console.CursorScreenRow();
   if (Short() && (row = TerminalRowOf(row, console.SpareRow())) == 0) return std::nullopt;
   return ScreenPlace{row - 1, std::clamp(console.CursorScreenColumn(), 1, kScreenColumns) - 1};
+}
+
+// Where a cursor out of sight goes: nowhere when the terminal hides it;
+// where it cannot, where the screen shows nothing (the first cell below the
+// PC screen), or on a terminal no taller than that, the bottom-right corner,
+// so that it never stands on text.
+std::optional<ScreenPlace> TerminfoTerminal::ParkedCursor() const {
+  if (can_hide_cursor_) return std::nullopt;
+  if (rows_ > kScreenRows) return ScreenPlace{kScreenRows, 0};
+  return ScreenPlace{rows_ - 1, columns_ - 1};
+}
 }
 
 void TerminfoTerminal::ShowCursor(bool visible, std::string& out) {
@@ -446,7 +460,7 @@ bool TerminfoTerminal::TakeInput(Console* console, int timeout_ms) {
 // Reads the next bytes of a begun sequence if they come within the escape
 // delay; false when they do not (the sequence is then decided on).
 bool TerminfoTerminal::AwaitRestOfSequence() {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kEscapeDelayMs);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(escape_delay_ms_);
   while (!BreakRequested()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;

@@ -41,6 +41,12 @@ constexpr std::uint8_t kScanAlt1 = 120;  // Alt+1 to Alt+9, Alt+0 are 120 to 129
 constexpr std::uint8_t kScanAltQ = 16;  // Q W E R T Y U I O P: 16 to 25
 constexpr std::uint8_t kScanAltA = 30;  // A S D F G H J K L: 30 to 38
 constexpr std::uint8_t kScanAltZ = 44;  // Z X C V B N M: 44 to 50
+// Alt and any other key (punctuation, Space, Enter, Tab, Backspace ...). The
+// PC gives many of them codes of their own, but some of those meet command
+// codes (Alt+, is 51, which reads as the digit 3, Alt+] is 27, which reads
+// as Esc), so they all read as this one code, which no command uses: Alt
+// and such a key does nothing, as most Alt keys do.
+constexpr std::uint8_t kScanAltOther = 1;
 
 // The scan code of function key Fn, n from 1 to 12.
 constexpr std::uint8_t ScanF(int n) {

@@ -7,6 +7,9 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+
+#include "core/keys.h"
 
 namespace ph::terminal_input {
 namespace {
@@ -96,7 +99,7 @@ const Case kCases[] = {
     {"x10_waits", U"\033[M #", true, Kind::kNeedMore, {}, 0},
     {"linux_waits", U"\033[[", true, Kind::kNeedMore, {}, 0},
     {"esc_alone", U"\033", false, Kind::kEscape, {}, 1},
-    {"esc_bracket_alone", U"\033[", false, Kind::kEscape, {}, 1},
+    {"alt_bracket_alone", U"\033[", false, Kind::kKey, Scan(kScanAltOther), 2},
     {"alt_o_alone", U"\033O", false, Kind::kKey, Scan(24), 2},
     {"unfinished_csi_dropped", U"\033[1;5", false, Kind::kDrop, {}, 5},
     {"unfinished_x10_dropped", U"\033[M #", false, Kind::kDrop, {}, 5},
@@ -106,9 +109,17 @@ const Case kCases[] = {
     {"alt_q_upper", U"\033Q", true, Kind::kKey, Scan(16), 2},
     {"alt_1", U"\0331", true, Kind::kKey, Scan(120), 2},
     {"esc_esc", U"\033\033", true, Kind::kEscape, {}, 1},
-    {"esc_enter", U"\033\r", true, Kind::kEscape, {}, 1},
-    {"esc_bracket_enter", U"\033[\r", true, Kind::kEscape, {}, 1},
-    {"esc_non_ascii", U"\033\u00e9", true, Kind::kEscape, {}, 1},
+    {"alt_enter", U"\033\r", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_bracket_then_enter", U"\033[\r", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_non_ascii", U"\033\u00e9", true, Kind::kKey, Scan(kScanAltOther), 2},
+    // Alt and a key that is no letter or digit: one code that no command uses.
+    {"alt_comma", U"\033,", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_period", U"\033.", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_space", U"\033 ", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_tab", U"\033\t", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_backspace", U"\033\x7f", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_ctrl_h", U"\033\b", true, Kind::kKey, Scan(kScanAltOther), 2},
+    {"alt_right_bracket", U"\033]", true, Kind::kKey, Scan(kScanAltOther), 2},
     {"csi_cut_by_control", U"\033[1\r", true, Kind::kDrop, {}, 3},
 };
 
@@ -153,6 +164,48 @@ TEST(DecodeEscape, AlwaysTakesSomethingAndNeverTooMuch) {
       ASSERT_GE(d.used, 1u);
       ASSERT_LE(d.used, input.size());
     }
+  }
+}
+
+// A sequence that runs on past what is looked at is dropped that far, and
+// says how its tail goes on: the tail takes the bytes that may continue it
+// and its final byte, and stops before anything else.
+TEST(DecodeEscape, ATooLongSequenceLeavesItsTailToBeDropped) {
+  const std::pair<std::u32string, Tail> heads[] = {
+      {U"\033[" + std::u32string(30, U';'), Tail::kParameters},
+      {U"\033[;" + std::u32string(29, U'-'), Tail::kIntermediates},
+      {U"\033O" + std::u32string(30, U'1'), Tail::kSs3Parameters},
+  };
+  for (const auto& [head, tail] : heads) {
+    const Decoded d = DecodeEscape(head, true);
+    EXPECT_EQ(d.kind, Kind::kDrop);
+    EXPECT_EQ(d.used, head.size());
+    EXPECT_EQ(d.tail, tail);
+  }
+  struct Step {
+    Tail tail;
+    char32_t c;
+    bool belongs;
+    Tail next;
+  };
+  const Step steps[] = {
+      {Tail::kParameters, U'1', true, Tail::kParameters},
+      {Tail::kParameters, U'-', true, Tail::kIntermediates},
+      {Tail::kParameters, U'~', true, Tail::kNone},
+      {Tail::kParameters, U'\r', false, Tail::kNone},
+      {Tail::kParameters, U'\033', false, Tail::kNone},
+      {Tail::kIntermediates, U'+', true, Tail::kIntermediates},
+      {Tail::kIntermediates, U'A', true, Tail::kNone},
+      {Tail::kIntermediates, U'1', false, Tail::kNone},
+      {Tail::kSs3Parameters, U';', true, Tail::kSs3Parameters},
+      {Tail::kSs3Parameters, U'P', true, Tail::kNone},
+      {Tail::kSs3Parameters, U' ', false, Tail::kNone},
+      {Tail::kNone, U'A', false, Tail::kNone},
+  };
+  for (const Step& step : steps) {
+    const TailStep got = ContinueTail(step.tail, step.c);
+    EXPECT_EQ(got.belongs, step.belongs) << static_cast<int>(step.tail) << " " << static_cast<unsigned>(step.c);
+    EXPECT_EQ(got.next, step.next) << static_cast<int>(step.tail) << " " << static_cast<unsigned>(step.c);
   }
 }
 

@@ -78,7 +78,11 @@ const Case kKeyCases[] = {
     {"alt_key", {"\033n"}, {"S49"}},
     {"alt_key_in_the_next_read", {"\033", "n"}, {"wait", "S49"}},
     {"escape_twice", {"\033\033"}, {"C27", "wait", "C27"}},
-    {"escape_then_non_ascii", {"\033\xc3\xa9"}, {"C27", "C130"}},
+    // Esc and at once any other byte is an Alt key; Alt and a key that is
+    // no letter or digit has the one code that no command uses.
+    {"alt_non_ascii", {"\033\xc3\xa9"}, {"S1"}},
+    {"alt_punctuation_space_enter_tab_backspace", {"\033,\033.\033 \033\r\033\t\033\x7f"}, {"S1", "S1", "S1", "S1", "S1", "S1"}},
+    {"alt_bracket_alone", {"\033["}, {"wait", "S1"}},
     {"cursor_keys", {"\033OA\033[B\033[1;5C"}, {"S72", "S80", "S77"}},
     {"cursor_key_split", {"\033[", "A"}, {"wait", "S72"}},
     {"modified_key_split", {"\033", "[1;", "5A"}, {"wait", "wait", "S72"}},
@@ -149,6 +153,40 @@ TEST(InputStream, ASequenceCutAtAnyByteIsStillOneKey) {
     expected.push_back(key);
     EXPECT_EQ(Decode(stream, one_by_one), expected) << bytes.substr(1) << " byte by byte";
   }
+}
+
+// An unknown CSI or SS3 sequence is dropped whole, however long and
+// wherever the reads cut it: the events are those of the bytes around it.
+TEST(InputStream, ALongUnknownSequenceIsDroppedWholeWhereverItIsCut) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      // What the input stream's fuzz target found: 28 intermediates after
+      // the parameters.
+      {"\033[;;;-------+--------------------", {}},
+      {"a\033[" + std::string(40, '1') + "~b", {"C97", "C98"}},
+      {"\033[" + std::string(31, ';') + "Zq", {"C113"}},
+      {"\033[" + std::string(100, '2') + "$" + std::string(50, ' ') + "@x", {"C120"}},
+      {"\033O" + std::string(60, '5') + "Ax", {"C120"}},
+      {"\033[" + std::string(35, '1') + "\rz", {"C13", "C122"}},
+      {"\033[" + std::string(35, '-') + "1z", {"C49", "C122"}},
+  };
+  for (const auto& [bytes, events] : cases) {
+    for (bool mouse : {false, true}) {
+      for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        InputStream stream({}, mouse);
+        std::vector<std::string> got = Decode(stream, {bytes.substr(0, cut), bytes.substr(cut)});
+        std::erase(got, "wait");
+        EXPECT_EQ(got, events) << bytes.substr(1, 12) << "... (" << bytes.size() << " bytes) cut after " << cut;
+      }
+    }
+  }
+}
+
+// A sequence still going on at the end of the bytes waits for the rest as an
+// unfinished one does; once no more may come, the next byte is a key again.
+TEST(InputStream, TheTailOfALongSequenceEndsWithTheEscapeDelay) {
+  InputStream stream({}, false);
+  EXPECT_EQ(Decode(stream, {"\033[" + std::string(40, '1')}), std::vector<std::string>{"wait"});
+  EXPECT_EQ(Decode(stream, {"1"}), std::vector<std::string>{"C49"});
 }
 
 TEST(InputStream, TellsWhetherAButtonIsHeld) {

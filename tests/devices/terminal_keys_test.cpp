@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+
+#include "core/keys.h"
 
 namespace ph::terminal_keys {
 namespace {
@@ -46,14 +49,17 @@ TEST(TerminalKeys, FromCharacter) {
 }
 
 TEST(TerminalKeys, AltOf) {
-  const CharacterCase cases[] = {
-      {U'q', KeyEvent::Scan(16)}, {U'P', KeyEvent::Scan(25)},  {U'a', KeyEvent::Scan(30)},
-      {U'l', KeyEvent::Scan(38)}, {U'z', KeyEvent::Scan(44)},  {U'n', KeyEvent::Scan(49)},
-      {U'm', KeyEvent::Scan(50)}, {U'1', KeyEvent::Scan(120)}, {U'0', KeyEvent::Scan(129)},
-      {U'[', std::nullopt},       {U' ', std::nullopt},        {U'\u00e9', std::nullopt},
-      {27, std::nullopt},
+  // Letters and digits have the PC's codes; anything else reads as the one
+  // code no command uses (on the PC Alt+, would be 51, the digit 3).
+  const std::pair<char32_t, KeyEvent> cases[] = {
+      {U'q', KeyEvent::Scan(16)},         {U'P', KeyEvent::Scan(25)},         {U'a', KeyEvent::Scan(30)},
+      {U'l', KeyEvent::Scan(38)},         {U'z', KeyEvent::Scan(44)},         {U'n', KeyEvent::Scan(49)},
+      {U'm', KeyEvent::Scan(50)},         {U'1', KeyEvent::Scan(120)},        {U'0', KeyEvent::Scan(129)},
+      {U'[', KeyEvent::Scan(kScanAltOther)}, {U' ', KeyEvent::Scan(kScanAltOther)}, {U',', KeyEvent::Scan(kScanAltOther)},
+      {U'.', KeyEvent::Scan(kScanAltOther)}, {U'\r', KeyEvent::Scan(kScanAltOther)}, {U'\t', KeyEvent::Scan(kScanAltOther)},
+      {127, KeyEvent::Scan(kScanAltOther)},  {U'\u00e9', KeyEvent::Scan(kScanAltOther)},
   };
-  for (const CharacterCase& c : cases) EXPECT_EQ(AltOf(c.c), c.key) << "character " << static_cast<unsigned>(c.c);
+  for (const auto& [c, key] : cases) EXPECT_EQ(AltOf(c), key) << "character " << static_cast<unsigned>(c);
 }
 
 }  // namespace

@@ -104,21 +104,9 @@ std::optional<KeyEvent> NumberKeyOf(const Numbers& n) {
 
 bool IsNumberFinal(char32_t c) { return c == '~' || c == '^' || c == '@' || c == '$'; }
 
-// Esc and a character that begins no sequence: Alt and that key, or the Esc
-// key alone with the character left for a key of its own.
-Decoded AltOrEscape(char32_t c) {
-  if (auto alt = terminal_keys::AltOf(c)) return Key(*alt, 2);
-  return EscapeAlone();
-}
+// Esc and at once a character that begins no sequence: Alt and that key.
+Decoded AltKey(char32_t c) { return Key(terminal_keys::AltOf(c), 2); }
 
-// A sequence that has not ended yet: wait for more while it may come, then
-// decide. Esc and '[' or 'O' alone are as Esc and any character.
-Decoded Unfinished(std::u32string_view input, bool more_may_come) {
-  if (input.size() >= kMaxSequence) return Drop(input.size());
-  if (more_may_come) return NeedMore();
-  if (input.size() == 2) return AltOrEscape(input[1]);
-  return Drop(input.size());
-}
 
 // ESC [ [ and a letter: the Linux console's F1 to F5.
 Decoded ConsoleFunctionKey(std::u32string_view input, bool more_may_come) {
@@ -168,17 +156,31 @@ Decoded KeyOfSequence(const Parts& parts, char32_t final, bool ss3) {
   return key ? Key(*key, used) : Drop(used);
 }
 
+// A sequence that has not ended yet: wait for more while it may come, then
+// decide. Esc and '[' or 'O' alone are as Esc and any character. One that
+// has run on to kMaxSequence is dropped so far and the rest as it comes.
+Decoded Unfinished(std::u32string_view input, const Parts& parts, bool ss3, bool more_may_come) {
+  if (input.size() >= kMaxSequence) {
+    Decoded drop = Drop(input.size());
+    drop.tail = ss3 ? Tail::kSs3Parameters : parts.end > parts.params_end ? Tail::kIntermediates : Tail::kParameters;
+    return drop;
+  }
+  if (more_may_come) return NeedMore();
+  if (input.size() == 2) return AltKey(input[1]);
+  return Drop(input.size());
+}
+
 // ESC [ or ESC O and what follows, from input[2] on.
 Decoded DecodeSequence(std::u32string_view input, bool more_may_come) {
   const bool ss3 = input[1] == 'O';
   if (!ss3 && input.size() >= 3 && input[2] == '[') return ConsoleFunctionKey(input, more_may_come);
   if (!ss3 && input.size() >= 3 && input[2] == 'M') return X10Report(input, more_may_come);
   const Parts parts = SplitSequence(input, ss3);
-  if (parts.end == input.size()) return Unfinished(input, more_may_come);
+  if (parts.end == input.size()) return Unfinished(input, parts, ss3, more_may_come);
   const char32_t final = input[parts.end];
   if (IsFinal(final) || parts.rxvt_dollar) return KeyOfSequence(parts, final, ss3);
   // Not a sequence after all: what came before the odd character goes.
-  return parts.end == 2 ? AltOrEscape(input[1]) : Drop(parts.end);
+  return parts.end == 2 ? AltKey(input[1]) : Drop(parts.end);
 }
 
 }  // namespace
@@ -187,7 +189,18 @@ Decoded DecodeEscape(std::u32string_view input, bool more_may_come) {
   if (input.empty() || input[0] != kEsc) return Drop(input.empty() ? 0 : 1);
   if (input.size() == 1) return more_may_come ? NeedMore() : EscapeAlone();
   if (input[1] == '[' || input[1] == 'O') return DecodeSequence(input, more_may_come);
-  return AltOrEscape(input[1]);
+  // Esc twice is the Esc key twice (pressed twice quickly, or typed ahead).
+  if (input[1] == kEsc) return EscapeAlone();
+  return AltKey(input[1]);
+}
+
+TailStep ContinueTail(Tail tail, char32_t c) {
+  if (tail == Tail::kNone) return {};
+  const bool parameter = tail != Tail::kIntermediates && IsParameter(c);
+  const bool intermediate = tail != Tail::kSs3Parameters && IsIntermediate(c);
+  if (parameter) return {true, tail};
+  if (intermediate) return {true, Tail::kIntermediates};
+  return {IsFinal(c), Tail::kNone};
 }
 
 }  // namespace ph::terminal_input

@@ -5,7 +5,6 @@
 #include <cwchar>
 
 #include "core/keys.h"
-#include "devices/terminal/terminal_input_decoder.h"
 
 namespace ph::terminal_input {
 namespace {
@@ -31,6 +30,7 @@ struct InputStream::Step {
   Kind kind = Kind::kSkip;
   std::size_t used = 0;
   Event event{};
+  Tail tail = Tail::kNone;
 
   static Step NeedMore() { return {Kind::kNeedMore, 0, {}}; }
   static Step Skip(std::size_t used) { return {Kind::kSkip, used, {}}; }
@@ -77,21 +77,33 @@ bool InputStream::ReadsAlikeWithout(const Entry& entry) {
 void InputStream::Clear() {
   pending_.clear();
   start_ = 0;
+  tail_ = Tail::kNone;
+}
+
+// The bytes that go on a sequence dropped before its end go with it.
+void InputStream::DropTail() {
+  while (tail_ != Tail::kNone && !Empty()) {
+    const TailStep step = ContinueTail(tail_, Byte(pending_[start_]));
+    if (step.belongs) ++start_;
+    tail_ = step.next;
+  }
 }
 
 InputStream::Result InputStream::Next(bool more_may_come, Event& event) {
-  while (!Empty()) {
+  for (DropTail(); !Empty(); DropTail()) {
     const std::string_view rest = Rest();
     Step step;
     if (!(mouse_reports_ && MouseStep(rest, more_may_come, step)) && !DescribedStep(rest, more_may_come, step))
       step = rest.front() == kEsc ? EscapeStep(rest, more_may_come) : CharacterStep(rest, more_may_come);
     if (step.kind == Step::Kind::kNeedMore) return Result::kNeedMore;
     start_ += step.used;
+    tail_ = step.tail;
     if (step.kind == Step::Kind::kEvent) {
       event = step.event;
       return Result::kEvent;
     }
   }
+  if (tail_ != Tail::kNone && more_may_come) return Result::kNeedMore;
   Clear();
   return Result::kNone;
 }
@@ -130,7 +142,9 @@ InputStream::Step InputStream::EscapeStep(std::string_view rest, bool more_may_c
     case Decoded::Kind::kEscape: return Step::Key(KeyEvent::Char(kEsc), 1);
     case Decoded::Kind::kDrop: break;
   }
-  return Step::Skip(decoded.used);
+  Step skip = Step::Skip(decoded.used);
+  skip.tail = decoded.tail;
+  return skip;
 }
 
 // One character in the locale's encoding; bytes that are none are dropped

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "devices/terminal/terminal_input_decoder.h"
 #include "devices/terminal/terminal_keys.h"
 
 namespace ph::terminal_input {
@@ -59,7 +60,8 @@ class InputStream {
   enum class Result { kEvent, kNeedMore, kNone };
   // The next event of the bytes received. While `more_may_come`, an
   // unfinished sequence at the end gives kNeedMore and stays; once not, it
-  // is decided on. kNone: every byte is used.
+  // is decided on (a sequence too long to hold waits for its tail in the
+  // same way). kNone: every byte is used.
   Result Next(bool more_may_come, Event& event);
 
   // Whether the left or the right button was pressed and not yet released.
@@ -74,6 +76,7 @@ class InputStream {
   };
 
   std::string_view Rest() const { return std::string_view(pending_).substr(start_); }
+  void DropTail();
   bool DescribedStep(std::string_view rest, bool more_may_come, Step& step) const;
   bool MouseStep(std::string_view rest, bool more_may_come, Step& step);
   unsigned ButtonChanges(int code, bool sgr_release);
@@ -89,6 +92,7 @@ class InputStream {
   std::array<bool, 3> held_{};
   std::string pending_;
   std::size_t start_ = 0;  // bytes of pending_ already decoded
+  Tail tail_ = Tail::kNone;  // of a sequence dropped before its end
 };
 
 }  // namespace ph::terminal_input

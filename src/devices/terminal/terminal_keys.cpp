@@ -67,16 +67,16 @@ std::optional<KeyEvent> FromCharacter(char32_t c) {
   return KeyEvent::Char(static_cast<std::uint8_t>(byte));
 }
 
-std::optional<KeyEvent> AltOf(char32_t c) {
-  if (c >= 0x80) return std::nullopt;
+KeyEvent AltOf(char32_t c) {
+  if (c >= 0x80) return Scan(kScanAltOther);
   char letter = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
   for (const LetterRow& row : kLetterRows) {
     std::size_t at = row.letters.find(letter);
-    if (at != std::string_view::npos) return KeyEvent::Scan(static_cast<std::uint8_t>(row.first_scan + at));
+    if (at != std::string_view::npos) return Scan(static_cast<std::uint8_t>(row.first_scan + at));
   }
   std::size_t at = kDigitRow.find(letter);
-  if (at != std::string_view::npos) return KeyEvent::Scan(static_cast<std::uint8_t>(kScanAlt1 + at));
-  return std::nullopt;
+  if (at != std::string_view::npos) return Scan(static_cast<std::uint8_t>(kScanAlt1 + at));
+  return Scan(kScanAltOther);
 }
 
 std::optional<KeyEvent> FromCapability(std::string_view name) {

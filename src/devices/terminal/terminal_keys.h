@@ -13,8 +13,9 @@ namespace ph::terminal_keys {
 // A character the terminal sent. Esc is delivered as 27 here; pairing it
 // with the next key into an Alt key is AltOf's job.
 std::optional<KeyEvent> FromCharacter(char32_t c);
-// The Alt key for a character typed straight after Esc, if there is one.
-std::optional<KeyEvent> AltOf(char32_t c);
+// The Alt key for a character typed straight after Esc: Alt and a letter or
+// a digit is that key's PC code, Alt and anything else kScanAltOther.
+KeyEvent AltOf(char32_t c);
 // The PC key a terminfo key capability ("kf1", "kcuu1" ...) stands for.
 std::optional<KeyEvent> FromCapability(std::string_view name);
 

@@ -54,6 +54,9 @@ class MouseDriver {
     (right_button ? right_ : left_) = down;
     if (down) (right_button ? right_unseen_ : left_unseen_) = true;
   }
+  // Forgets presses that no read has seen: they came before a wait that
+  // drops earlier input. A button still down stays down.
+  void ForgetUnseenPresses() { left_unseen_ = right_unseen_ = false; }
   // Takes both buttons as up: a release the terminal never reported.
   void ForgetButtons() { left_ = right_ = left_unseen_ = right_unseen_ = false; }
 

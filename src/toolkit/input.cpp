@@ -63,7 +63,7 @@ std::uint8_t Toolkit::ReadMenuInput() { return ReadInput(true); }
 // a later one.
 std::uint8_t Toolkit::ReadInput(bool take_wheel) {
   if (MouseAvailable()) MoveMousePointer(kCentreX, kCentreY);
-  while (console_.KeyWaiting()) console_.ReadKeyByte();  // typed before the call: dropped
+  DropEarlierInput();
   if (!MouseAvailable()) return console_.ReadKeyByte();
   WaitButtonsUp();
 
@@ -95,9 +95,16 @@ std::uint8_t Toolkit::ReadInput(bool take_wheel) {
   return code;
 }
 
+// Keys typed before a wait began, and clicks made while nothing read the
+// mouse (on the chapter page, say), go: neither may answer the wait.
+void Toolkit::DropEarlierInput() {
+  while (console_.KeyWaiting()) console_.ReadKeyByte();
+  console_.Mouse().ForgetUnseenPresses();
+}
+
 void Toolkit::FlushInput() {
   if (MouseAvailable()) WaitButtonsUp();
-  while (console_.KeyWaiting()) console_.ReadKeyByte();
+  DropEarlierInput();
   console_.Mouse().DropNotches();
   LastKey = KeyNone;
 }

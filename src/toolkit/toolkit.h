@@ -149,6 +149,7 @@ class Toolkit {
 
  private:
   std::uint8_t ReadInput(bool take_wheel);
+  void DropEarlierInput();
 
   Console& console_;
   std::array<std::unique_ptr<SavedScreen>, kScreenStackSlots + 1> ScreenStack;  // slots 1 to 10

@@ -231,6 +231,25 @@ TEST_F(InputTest, APressAndReleaseInOneReadGiveOneClick) {
   EXPECT_TRUE(hc.backend.ScriptDone());
 }
 
+// A click made while nothing read the mouse (on the chapter page, say) is
+// earlier input, which a wait drops as it drops keys typed before it: the
+// next dialog waits for something new.
+TEST_F(InputTest, AClickMadeBeforeTheWaitDoesNotAnswerIt) {
+  for (bool right : {false, true}) {
+    for (bool flush_first : {false, true}) {
+      HeadlessConsole fresh;
+      fresh.SetMouse(true);
+      Toolkit t{fresh.console};
+      fresh.backend.TypeAhead({InputEvent::Button(right, true), InputEvent::Button(right, false)});
+      fresh.console.KeyWaiting();  // the viewer's key loop took the reports in
+      fresh.backend.AtNextWait(Ch('n'));
+      if (flush_first) t.FlushInput();
+      EXPECT_EQ(t.ReadKeyOrMouse(), 'n') << (right ? "right" : "left") << (flush_first ? ", flushed" : "");
+      EXPECT_TRUE(fresh.backend.ScriptDone());
+    }
+  }
+}
+
 TEST_F(InputTest, FlushInputDropsKeysAndWaitsForHeldButtons) {
   hc.backend.AtNextWait(LeftDown());
   EXPECT_EQ(tk.ReadKeyOrMouse(), KeyMouseLeft);

@@ -370,7 +370,6 @@ std::optional<ScreenPlace> TerminfoTerminal::ParkedCursor() const {
   if (rows_ > kScreenRows) return ScreenPlace{kScreenRows, 0};
   return ScreenPlace{rows_ - 1, columns_ - 1};
 }
-}
 
 void TerminfoTerminal::ShowCursor(bool visible, std::string& out) {
   if (cursor_visible_ == static_cast<int>(visible)) return;

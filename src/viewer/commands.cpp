@@ -2,6 +2,8 @@
 // the console, turned into a movement, a colour change, the sound switch or
 // one of the larger commands; the page is drawn after every key and the
 // window refilled near either of its ends.
+#include <algorithm>
+
 #include "viewer/viewer.h"
 
 namespace ph {
@@ -98,8 +100,33 @@ void Viewer::ShowChapter() {
   tk_.SoundFall();
 }
 
+// The rising cue of the first page is played once the window at `place` is
+// read, as reading from the start plays it on the way; a short chapter has
+// no first page to show and keeps asking for it.
+void Viewer::ShowChapterAt(const WindowPlace& place) {
+  ForgetWheel();
+  int current_line = place.current_line;
+  if (!LoadWindowAt(place)) {
+    LoadFromStart();
+    if (place.lines_before != 0) current_line = PageRows();  // no place in this chapter
+  }
+  if (FirstShow == 1 && (MoreBefore == 1 || LastLine >= PageRows())) {
+    tk_.SoundRise();
+    FirstShow = 0;
+  }
+  StatusKeys();
+  const int last_slot = std::min(LastLine, kWindowSlots);
+  CurrentLine = std::clamp(current_line, std::min(last_slot, PageRows()), last_slot);
+  ReadFromCurrentLine();
+  tk_.SoundFall();
+}
+
 void Viewer::ViewChapter() {
   if (LastLine > PageRows() - 1) CurrentLine = PageRows();
+  ReadFromCurrentLine();
+}
+
+void Viewer::ReadFromCurrentLine() {
   tk_.SoundTriple();
   DrawPage();
   RunKeyLoop();

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "core/pstring.h"
@@ -10,6 +11,17 @@
 namespace ph {
 
 constexpr int kWindowSlots = 400;
+
+// Where a page of a chapter lies, so that reading can come back to it: the
+// window that holds it, known by the number of file lines before its first
+// slot and the file position where that slot's line starts, and the slot of
+// the page's last line. A file position is the line reader's own (Tell).
+struct WindowPlace {
+  std::int64_t lines_before = 0;
+  std::uint64_t offset = 0;
+  int current_line = 0;
+  bool operator==(const WindowPlace&) const = default;
+};
 
 // Its 32 KB are taken at the first use of a slot, not with the viewer: the
 // chapter menu, the first screen, never needs them, and touching them at

@@ -69,6 +69,13 @@ class Viewer {
   // where file line 300k + 1 starts), so a backward refill can seek to the
   // start of its new window instead of reading the file again from its start.
   std::vector<std::uint64_t> WindowStartOffsets{0};
+  // An entry not noted yet: a window opened at a place starts there, and
+  // the starts before it are noted by the first backward refill that needs
+  // one.
+  static constexpr std::uint64_t kStartNotNoted = ~std::uint64_t{0};
+
+  // The page being read (or last read) as a place to come back to.
+  WindowPlace Place() const;
 
   // Page display, status line and frame.
   // The rows of the page: kPageRows, or kShortPageRows on a short terminal.
@@ -84,6 +91,10 @@ class Viewer {
 
   // Commands.
   void ShowChapter();
+  // ShowChapter, but at `place`, a place noted by Place() in the same file:
+  // the window, the page and the status lines are those that reading there
+  // from the chapter's start would have left.
+  void ShowChapterAt(const WindowPlace& place);
   void ViewChapter();
   // The chapter open on ChapterText, shown at the `ordinal`-th find (from 1)
   // of `text` (letters a to z upper-cased) as the search shows a find, so
@@ -115,6 +126,13 @@ class Viewer {
   // Reads `slots` lines into slots 1 onward from the noted start of file
   // line lines_before + 1 (a multiple of 300 lines in).
   void ReadWindowFrom(std::int64_t lines_before, int slots);
+  // Reads the window of `place` from its noted start; false when the place
+  // is not one the window can start at.
+  bool LoadWindowAt(const WindowPlace& place);
+  // Fills a window start not noted yet that reading has just passed.
+  void NoteSkippedStart(std::int64_t lines_read);
+  // The page and the key loop until the reader leaves, from CurrentLine.
+  void ReadFromCurrentLine();
 
   // Key loop and autoscroll helpers.
   std::uint8_t ReadKeyUpper();

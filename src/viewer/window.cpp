@@ -174,11 +174,15 @@ void Viewer::RefillBackward() {
 
   TextFile& file = book_.ChapterText;
   const std::int64_t boundary = lines_before / kRefillStep;
-  if (lines_before % kRefillStep == 0 && boundary < static_cast<std::int64_t>(WindowStartOffsets.size())) {
+  if (lines_before % kRefillStep == 0 && boundary < static_cast<std::int64_t>(WindowStartOffsets.size()) &&
+      WindowStartOffsets[static_cast<std::size_t>(boundary)] != kStartNotNoted) {
     file.Seek(WindowStartOffsets[static_cast<std::size_t>(boundary)]);
   } else {  // no offset noted: read from the start as far as the window
     file.Reopen();
-    for (std::int64_t skipped = 0; skipped < lines_before; ++skipped) file.SkipLine();
+    for (std::int64_t skipped = 1; skipped <= lines_before; ++skipped) {
+      file.SkipLine();
+      NoteSkippedStart(skipped);
+    }
   }
   // No end test: the new window ends with the line the old one held in slot
   // 100, and those slots were valid.
@@ -188,6 +192,49 @@ void Viewer::RefillBackward() {
   CurrentLine += shift;
   LastLine = kEndNotMet;
   DiscardTypedAhead();
+}
+
+void Viewer::NoteSkippedStart(std::int64_t lines_read) {
+  if (lines_read % kRefillStep != 0) return;
+  const auto entry = static_cast<std::size_t>(lines_read / kRefillStep);
+  if (entry < WindowStartOffsets.size() && WindowStartOffsets[entry] == kStartNotNoted)
+    WindowStartOffsets[entry] = book_.ChapterText.Tell();
+}
+
+WindowPlace Viewer::Place() const {
+  // Every window starts at a multiple of the refill step, and its start is
+  // noted: by the read that passed it, or by the place it was opened at.
+  const std::int64_t lines_before = MoreBefore == 0 ? 0 : WindowEndLine - kWindowSlots;
+  const auto entry = static_cast<std::size_t>(lines_before / kRefillStep);
+  const std::uint64_t offset = entry < WindowStartOffsets.size() ? WindowStartOffsets[entry] : kStartNotNoted;
+  return {lines_before, offset, CurrentLine};
+}
+
+// As RefillForward leaves a window it read: the window's lines from its
+// start, the end met or not, LastLine and MoreAfter as the read finds them.
+bool Viewer::LoadWindowAt(const WindowPlace& place) {
+  if (place.lines_before <= 0 || place.lines_before % kRefillStep != 0 || place.offset == kStartNotNoted)
+    return false;
+  StatusLoading();
+  TextFile& file = book_.ChapterText;
+  file.Reopen();  // with the checks of the first open, as a load from the start does
+  WindowStartOffsets.assign(static_cast<std::size_t>(place.lines_before / kRefillStep), kStartNotNoted);
+  WindowStartOffsets.front() = file.Tell();
+  WindowStartOffsets.push_back(place.offset);
+  file.Seek(place.offset);
+  MoreBefore = 1;
+  MoreAfter = 1;
+  LastLine = kEndNotMet;
+  WindowEndLine = place.lines_before + kWindowSlots;
+  for (int slot = 1; slot <= kWindowSlots; ++slot) {
+    if (TextEnded()) {
+      MoreAfter = 0;
+      LastLine = slot - 1;
+      break;
+    }
+    ReadSlot(slot, place.lines_before + slot);
+  }
+  return true;
 }
 
 }  // namespace ph

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "booktools/cli.h"
 #include "cli_options.h"
 #include "book_origin.h"
+#include "reading_session.h"
 #include "core/console.h"
 #include "core/shell_words.h"
 #include "devices/printer/cups_printer.h"
@@ -20,15 +22,17 @@ namespace {
 
 // Runs the reader on what `origin` names (`path`); a directory has been
 // made current already.
-int RunBook(const ph::BookOrigin& origin, const std::string& path) {
+int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSession& session) {
   return ph::RunOnTerminal([&](ph::Console& console) {
     ph::CupsPrinter printer;
     printer.WatchBreaks(&console);
     if (origin.archive) origin.archive->WatchBreaks(&console);
     auto program = std::make_unique<ph::Program>(console, printer);
-    if (origin.kind == ph::BookOrigin::Kind::kText) return program->RunText(path);
+    program->shell.KeepPlaces(session.Places(), session.Resume());
     if (origin.archive) program->shell.UseSource(*origin.archive, path);
-    return program->Run();
+    ph::ProgramExit end = origin.kind == ph::BookOrigin::Kind::kText ? program->RunText(path) : program->Run();
+    end.error += session.TakeWarning();
+    return end;
   });
 }
 
@@ -36,7 +40,8 @@ int RunBook(const ph::BookOrigin& origin, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
-  const ph::CommandLine command = ph::ParseCommandLine(argc, argv);
+  const ph::CommandLine command =
+      ph::ParseCommandLine(argc, argv, std::getenv("PAGEHAVEN"), std::getenv("PAGEHAVEN_NO_HISTORY"));
   switch (command.action) {
     case ph::CommandLine::Action::kHelp:
       ph::PrintHelp(stdout);
@@ -47,20 +52,25 @@ int main(int argc, char** argv) {
     case ph::CommandLine::Action::kRefuse:
       std::fprintf(stderr, "%s\n%s\n", command.reason.c_str(), ph::kUsage);
       return 2;
+    case ph::CommandLine::Action::kHistory:
+      return ph::PrintHistory(stdout);
     case ph::CommandLine::Action::kRead:
       break;
   }
+  ph::ReadingSession session(command);
+  const std::string book = session.BookToOpen(command.book);
   ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
-  if (!command.book.empty()) {
-    origin = ph::FindBookOrigin(command.book);
+  if (!book.empty()) {
+    origin = ph::FindBookOrigin(book);
     if (origin.kind == ph::BookOrigin::Kind::kRefused) {
       std::fprintf(stderr, "%s\n", origin.refusal.c_str());
       return origin.exit_code;
     }
-    if (origin.kind == ph::BookOrigin::Kind::kDirectory && ::chdir(command.book.c_str()) != 0) {
-      std::fprintf(stderr, "pagehaven: %s: %s\n", ph::MessageName(command.book).c_str(), std::strerror(errno));
+    if (origin.kind == ph::BookOrigin::Kind::kDirectory && ::chdir(book.c_str()) != 0) {
+      std::fprintf(stderr, "pagehaven: %s: %s\n", ph::MessageName(book).c_str(), std::strerror(errno));
       return 1;
     }
   }
-  return RunBook(origin, command.book);
+  session.Open(ph::BookKey(book, origin.kind == ph::BookOrigin::Kind::kDirectory));
+  return RunBook(origin, book, session);
 }

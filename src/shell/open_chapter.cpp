@@ -56,7 +56,7 @@ std::string Shell::ConfigMissingError(int error) const {
 }
 
 void Shell::OpenChapterFile() {
-  OpenChapterFileThen([this] { viewer_.ShowChapter(); });
+  OpenChapterFileThen([this] { ShowChapterFromPlace(); });
 }
 
 void Shell::OpenChapterFileThen(const std::function<void()>& show) {
@@ -87,7 +87,7 @@ void Shell::OpenChapterFileThen(const std::function<void()>& show) {
   }
   if (!is_config) {
     viewer_.FirstShow = 1;
-    show();
+    KeepPlaceAround(name.Str(), book_.ChapterNames[static_cast<std::size_t>(book_.CurrentFile)].Str(), show);
   }
   tk_.LastKey = KeyNone;
 }

@@ -9,6 +9,7 @@ ProgramExit Program::Run() {
     printer.Prepare();
     shell.Run();
   } catch (const ProgramExit& end) {
+    shell.KeepPlacesAtEnd();
     return end;
   }
 }
@@ -18,6 +19,7 @@ ProgramExit Program::RunText(const std::string& path) {
     printer.Prepare();
     shell.RunSingleText(path);
   } catch (const ProgramExit& end) {
+    shell.KeepPlacesAtEnd();
     return end;
   }
 }

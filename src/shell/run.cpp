@@ -21,6 +21,16 @@ void Shell::Run() {
   // After the configuration, so that "no sound" silences this cue too.
   tk_.SoundRise();
 
+  // Resuming opens the chapter as if it were chosen in the menu, so Esc then
+  // shows the menu with the bar on it.
+  if (const int chapter = ChapterToResume(); chapter != 0) {
+    tk_.BarBack = 15;
+    tk_.BarFore = 0;
+    tk_.MenuChoice = chapter;
+    book_.CurrentFile = static_cast<std::int16_t>(chapter);
+    OpenChapterFile();
+  }
+
   // A chapter leaves KeyNone behind, so only Esc in the menu ends the loop.
   // The viewer may have changed the bar colours; the menu always starts
   // with black on light grey.

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "text/book_source.h"
 #include "core/console.h"
 #include "core/printer.h"
+#include "shell/reading_places.h"
 #include "viewer/book.h"
 #include "toolkit/toolkit.h"
 #include "viewer/viewer.h"
@@ -35,7 +37,19 @@ class Shell {
   void UseSource(BookSource& source, std::string place) {
     source_ = &source;
     place_ = std::move(place);
+    stamp_path_ = place_;
   }
+
+  // Keeps the places read in `places` (nullptr: none are kept). With
+  // `resume`, the run starts in the chapter open last and every chapter
+  // opens at the page where it was left, unless its file changed since.
+  void KeepPlaces(ReadingPlaces* places, bool resume) {
+    places_ = places;
+    resume_ = resume;
+  }
+  // Notes the page of the chapter open now, if any, and saves the places:
+  // for every end of a run.
+  void KeepPlacesAtEnd();
 
   void ReadBookConfig();
   void AddQuitEntry();
@@ -53,6 +67,22 @@ class Shell {
   DirectoryBookSource directory_;
   BookSource* source_ = &directory_;
   std::string place_;  // empty: the current directory
+  // The file whose stamp stands for every chapter's (an archive, a single
+  // text); empty: each chapter's own file.
+  std::string stamp_path_;
+  ReadingPlaces* places_ = nullptr;
+  bool resume_ = false;
+  std::optional<ChapterPlace> open_chapter_;  // while one is shown
+
+  // Runs `show` on the chapter just opened (file `file`, named `name` in the
+  // menu) and keeps the place it is left at.
+  void KeepPlaceAround(const std::string& file, const std::string& name, const std::function<void()>& show);
+  // The viewer on the chapter just opened: at its kept place when resuming
+  // and its file is unchanged, else at its start.
+  void ShowChapterFromPlace();
+  void KeepOpenChapterPlace();
+  // The chapter open last, when resuming and its entry still names its file.
+  int ChapterToResume() const;
 
   std::string ConfigMissingError(int error) const;
   // The toolkit and the start-up colours, with the sound cues on or off.

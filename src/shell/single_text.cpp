@@ -27,7 +27,10 @@ void Shell::RunSingleText(const std::string& path) {
     tk_.ShutDown(1, "pagehaven: cannot read " + MessageName(path) + ": " + std::strerror(error) + "\n");
   }
   viewer_.FirstShow = 1;
-  viewer_.ShowChapter();
+  book_.CurrentFile = 1;
+  stamp_path_ = path;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  KeepPlaceAround(name, name, [this] { ShowChapterFromPlace(); });
   tk_.ShutDown();
 }
 

@@ -29,13 +29,14 @@ std::string ReadingSession::BookToOpen(const std::string& given) {
                                        [](const BookRecord& a, const BookRecord& b) { return a.when < b.when; });
   if (newest != history_.books.end()) return newest->book;
   std::fputs("pagehaven: -r: no book has been read yet; starting as usual\n", stderr);
+  told_nothing_recorded_ = true;
   return given;
 }
 
 void ReadingSession::Open(const std::string& book) {
   if (!store_) return;
   const BookRecord* found = history_.Find(book);
-  if (resume_ && found == nullptr)
+  if (resume_ && found == nullptr && !told_nothing_recorded_)
     std::fprintf(stderr, "pagehaven: -r: no place recorded for %s; starting at its beginning\n", book.c_str());
   places_.emplace(record_ ? &*store_ : nullptr, found ? *found : BookRecord{book, 0, 0, {}});
 }

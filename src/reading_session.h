@@ -36,6 +36,7 @@ class ReadingSession {
 
   bool resume_;
   bool record_;
+  bool told_nothing_recorded_ = false;
   std::optional<HistoryStore> store_;
   ReadingHistory history_;
   std::optional<ReadingPlaces> places_;

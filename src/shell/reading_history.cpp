@@ -162,7 +162,7 @@ const BookRecord* ReadingHistory::Find(std::string_view book) const {
 
 void ReadingHistory::Put(const BookRecord& record) {
   std::erase_if(books, [&](const BookRecord& b) { return b.book == record.book; });
-  books.push_back(record);
+  books.insert(books.begin(), record);  // before any read in the same second
   std::stable_sort(books.begin(), books.end(), [](const BookRecord& a, const BookRecord& b) { return a.when > b.when; });
   if (books.size() > kMaxBooks) books.resize(kMaxBooks);
 }
@@ -197,7 +197,7 @@ HistoryParse ParseHistory(std::string_view text, ReadingHistory& history) {
     return {Status::kNewer, "format " + std::to_string(*format) + ", newer than this PageHaven reads"};
   if (first_end == std::string_view::npos) return damaged("cut short after line 1");
 
-  Parser parser{history};
+  Parser parser{history, 0, {}};
   parser.line_number = 1;
   std::string_view rest = text.substr(first_end + 1);
   bool ended = false;

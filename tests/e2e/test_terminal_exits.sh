@@ -28,6 +28,13 @@ ways_out=(
   "signal INT||255|^C"
   "signal TERM|--blocking|255|^C"
   "loop TERM||255|^C"
+  "signal USR1||138|"
+  "signal USR2||140|"
+  "signal ALRM||142|"
+  "signal XCPU||152|"
+  "signal VTALRM||154|"
+  "signal PROF||155|"
+  "signal RTMIN||162|"
   "key s||139|"
   "key x||134|what():  probe exception"
 )

@@ -13,7 +13,17 @@ namespace ph::terminal_signals {
 namespace {
 
 constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every other signal whose default action ends the process (the real-time
+// signals besides): the terminal is put back before it ends.
+constexpr std::array<int, 16> kEndingSignals = {
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGSYS, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGIO,   SIGVTALRM, SIGPWR, SIGSTKFLT,
+};
+// Room for the real-time signals, SIGRTMIN to SIGRTMAX (32 on Linux).
+constexpr std::size_t kMaxRealTimeSignals = 33;
+// Signals that a failing write or a full disk would send: ignored, so that
+// the write fails with an error that the code reports.
+constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 
 // The only mutable state at namespace scope: what the signal handlers read
 // and write (a handler can reach nothing else), and the handlers they
@@ -34,7 +44,9 @@ struct SavedAction {
   int signal_number = 0;
   struct sigaction action {};
 };
-std::array<SavedAction, kBreakSignals.size() + kCrashSignals.size() + 3> saved_actions{};
+std::array<SavedAction, kBreakSignals.size() + kEndingSignals.size() + kMaxRealTimeSignals +
+                            kIgnoredSignals.size() + 3>
+    saved_actions{};
 std::size_t saved_count = 0;
 
 // Async-signal-safe: one write to a pipe that never blocks (a full pipe
@@ -69,9 +81,25 @@ void ResetTerminal() {
   ::tcsetattr(reset_fd, TCSANOW, &saved_termios);
 }
 
-void OnCrash(int signal_number) {
-  ResetTerminal();
+// The action the signal had before ours: the default (the process ends),
+// or a handler of its own, such as a sanitizer's report of a crash, which
+// then runs as it would have.
+void RestoreAction(int signal_number) {
+  for (std::size_t i = 0; i < saved_count; ++i) {
+    if (saved_actions[i].signal_number == signal_number) {
+      ::sigaction(signal_number, &saved_actions[i].action, nullptr);
+      return;
+    }
+  }
   ::signal(signal_number, SIG_DFL);
+}
+
+// The signal is not held while this runs, so raising it again after the
+// action before ours is back takes that action at once; a crash that
+// returns here faults again into it.
+void OnEnding(int signal_number) {
+  ResetTerminal();
+  RestoreAction(signal_number);
   ::raise(signal_number);
 }
 
@@ -111,6 +139,11 @@ void Catch(int signal_number, void (*handler)(int), int flags) {
   }
 }
 
+bool Ignored(int signal_number) {
+  struct sigaction action {};
+  return ::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void ArmBreakAndResize() {
@@ -134,9 +167,12 @@ void ArmReset(int tty_fd, const termios& saved, const termios& ours, std::string
   our_termios = ours;
   reset_length = std::min(reset.size(), reset_text.size());
   std::memcpy(reset_text.data(), reset.data(), reset_length);
-  // The default action is back in place when the handler runs, and the
-  // signal is not held, so raising it again ends the process at once.
-  for (int s : kCrashSignals) Catch(s, OnCrash, SA_RESETHAND | SA_NODEFER);
+  // A signal that was ignored when the program started stays ignored.
+  for (int s : kEndingSignals)
+    if (!Ignored(s)) Catch(s, OnEnding, SA_NODEFER);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    if (!Ignored(s)) Catch(s, OnEnding, SA_NODEFER);
+  for (int s : kIgnoredSignals) Catch(s, SIG_IGN, 0);
   // A stop signal that is ignored (a shell without job control) stays so.
   struct sigaction stop {};
   if (::sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler != SIG_IGN) Catch(SIGTSTP, OnStop, SA_RESTART);

@@ -18,6 +18,9 @@ constexpr std::string_view kConfigName = "book.cfg";
 // The scan notes no line positions: one mark would fall due only after
 // this many lines.
 constexpr std::int64_t kNoMarks = std::numeric_limits<std::int64_t>::max();
+// Lines without a find, read one by one after one with a find, before the
+// scan skips again: about the bytes of a read buffer.
+constexpr std::int64_t kQuietLinesBeforeSkipping = 4096;
 
 BookFind Unreadable(int chapter, std::int64_t lines_read, int error) {
   BookFind failed;
@@ -40,11 +43,8 @@ class ChapterScan {
       if (!skipped.stopped || file.Error() != 0 || file.Eof()) break;
       // The line of the find, read from its start as the viewer reads it.
       if (file.Tell() != skipped.line_start) file.Seek(skipped.line_start);
-      PString<80> text;
-      file.ReadLine(text);
+      ReadWhileFindsAreNear(file);
       if (file.Error() != 0) break;
-      ++line_;
-      TakeFinds(text);
     }
     if (file.Error() != 0) {
       out_.listed.push_back(Unreadable(chapter_, line_, file.Error()));
@@ -53,12 +53,26 @@ class ChapterScan {
   }
 
  private:
+  // Reads lines one by one from a line with a find on, until many lines in
+  // a row have none: each skip that stops at a find costs a search of the
+  // rest of its buffer, which lines read one by one do not.
+  void ReadWhileFindsAreNear(TextFile& file) {
+    PString<80> text;
+    for (std::int64_t quiet = 0; quiet < kQuietLinesBeforeSkipping && !file.Eof();) {
+      file.ReadLine(text);
+      if (file.Error() != 0) return;
+      ++line_;
+      quiet = TakeFinds(text) ? 0 : quiet + 1;
+    }
+  }
+
   // Every find in the line, overlapping ones too, as the viewer's search
-  // meets them column after column.
-  void TakeFinds(const PString<80>& text) {
+  // meets them column after column. True when there was one.
+  bool TakeFinds(const PString<80>& text) {
     const std::uint8_t* bytes = text.Data();
     const std::size_t size = text.Length();
-    for (std::size_t from = 0; from < size;) {
+    std::size_t from = 0;
+    while (from < size) {
       const LineFind::Hit hit =
           find_.First(bytes + from, size - from, -static_cast<std::ptrdiff_t>(from), true);
       if (hit.index >= size - from) break;
@@ -76,6 +90,7 @@ class ChapterScan {
       }
       from = at + 1;
     }
+    return from > 0;
   }
 
   std::size_t ListedFinds() const {

@@ -158,5 +158,26 @@ TEST(BookScan, AgreesWithTheLineRulesOnRandomChapters) {
   }
 }
 
+// Finds in bursts and far apart, so that the scan goes from skipping lines
+// to reading them one by one and back, across the reader's buffers.
+TEST(BookScan, AgreesWithTheLineRulesOnFindsNearAndFar) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> gap(0, 12000);
+  std::uniform_int_distribution<int> burst(1, 30);
+  std::string bytes;
+  for (int bursts = 0; bursts < 40; ++bursts) {
+    for (int n = gap(random); n > 0; --n) bytes += "no such word here, only filler text\r\n";
+    for (int n = burst(random); n > 0; --n) bytes += n % 3 == 0 ? "the Needle and a needle\r\n" : "plain\r\n";
+  }
+  bytes += "last needle";
+  Scanned book({bytes});
+  const BookFinds finds = book.Scan("needle");
+  const std::vector<std::string> expected = ExpectedPlaces(1, bytes, "needle");
+  EXPECT_EQ(finds.finds, static_cast<std::int64_t>(expected.size()));
+  std::vector<std::string> listed = expected;
+  if (listed.size() > kMostListedFinds) listed.resize(kMostListedFinds);
+  EXPECT_EQ(Places(finds), listed);
+}
+
 }  // namespace
 }  // namespace ph

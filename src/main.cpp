@@ -36,9 +36,37 @@ int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSe
   });
 }
 
+// --export-html and --export-epub: the book is opened here, where the
+// archive reader lives, and read by the book tools through its source.
+int RunPublish(int argc, char** argv) {
+  ph::booktools::PublishRequest request;
+  if (int refused = ph::booktools::ParsePublishCommand(argc, argv, request)) return refused;
+  if (request.book.empty()) {
+    ph::DirectoryBookSource here;
+    return ph::booktools::RunPublish(request, here);
+  }
+  ph::BookOrigin origin = ph::FindBookOrigin(request.book);
+  switch (origin.kind) {
+    case ph::BookOrigin::Kind::kRefused:
+      std::fprintf(stderr, "%s\n", origin.refusal.c_str());
+      return origin.exit_code;
+    case ph::BookOrigin::Kind::kText:
+      std::fprintf(stderr, "pagehaven: %s: a single text, not a book; make one with: pagehaven --make-book DIR %s\n",
+                   request.book.c_str(), request.book.c_str());
+      return 2;
+    case ph::BookOrigin::Kind::kArchive:
+      return ph::booktools::RunPublish(request, *origin.archive);
+    case ph::BookOrigin::Kind::kDirectory:
+      break;
+  }
+  ph::DirectoryBookSource directory(request.book);
+  return ph::booktools::RunPublish(request, directory);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ph::booktools::IsPublishCommand(argc, argv)) return RunPublish(argc, argv);
   if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
   const ph::CommandLine command =
       ph::ParseCommandLine(argc, argv, std::getenv("PAGEHAVEN"), std::getenv("PAGEHAVEN_NO_HISTORY"));

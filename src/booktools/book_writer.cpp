@@ -88,6 +88,7 @@ std::string BookWriter::Begin(const std::string& name, mode_t mode) {
   pending.fd = fd_;
   pending_.push_back(pending);
   error_ = 0;
+  flushed_ = 0;
   buffer_.clear();
   buffer_.reserve(kBufferSize + 4096);
   return "";
@@ -101,7 +102,19 @@ void BookWriter::Flush() {
     if (n < 0) error_ = errno;
     else done += static_cast<std::size_t>(n);
   }
+  flushed_ += buffer_.size();
   buffer_.clear();
+}
+
+void BookWriter::Overwrite(std::uint64_t offset, std::string_view bytes) {
+  Flush();
+  std::size_t done = 0;
+  while (error_ == 0 && done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
+    else done += static_cast<std::size_t>(n);
+  }
 }
 
 std::string BookWriter::End() {

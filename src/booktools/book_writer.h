@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,16 @@ class BookWriter {
     buffer_.append("\r\n");
     if (buffer_.size() >= kBufferSize) Flush();
   }
+  // Adds bytes as they are.
+  void Add(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+  // How many bytes the file started last holds so far.
+  std::uint64_t Offset() const { return flushed_ + buffer_.size(); }
+  // Writes `bytes` over what the file started last holds at `offset` (a
+  // header whose sizes are known only at the end).
+  void Overwrite(std::uint64_t offset, std::string_view bytes);
   // Finishes the file started last. Returns "" or what went wrong.
   std::string End();
   // Gives every finished file its name. Returns "" or what went wrong.
@@ -71,6 +82,7 @@ class BookWriter {
   std::vector<Pending> pending_;
   std::vector<std::string> placed_;  // named in place, new names only
   std::string buffer_;
+  std::uint64_t flushed_ = 0;  // bytes of the current file handed to the system
   int fd_ = -1;
   int error_ = 0;  // errno of the first failed write of the current file
   bool committed_ = false;

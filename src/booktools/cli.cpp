@@ -2,6 +2,7 @@
 
 #include <ext/stdio_sync_filebuf.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 constexpr const char* kMakeBookUsage =
     "usage: pagehaven --make-book DIR [--title TEXT]... [--no-sound] [--center] [--force] FILE...";
 constexpr const char* kCheckUsage = "usage: pagehaven --check [DIR]";
+constexpr const char* kPublishUsage =
+    "usage: pagehaven --export-html OUT [--force] [--lang TAG] [BOOK] | --export-epub OUT.epub [--force] [--lang TAG] [BOOK]";
 
 // Streams over the C library's standard output and error, as the standard
 // streams are. Those would be set up at every start of the program, which
@@ -79,6 +82,15 @@ int RunCheck(int argc, char** argv) {
   return FinishStandardOutput(CheckBook(dir, streams.out, streams.err), kExitCheckTrouble);
 }
 
+// A language tag: letters, digits and hyphens, as BCP 47 writes them.
+bool IsLanguageTag(std::string_view tag) {
+  if (tag.empty() || tag.size() > 35 || tag.front() == '-' || tag.back() == '-') return false;
+  for (char c : tag) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) return false;
+  }
+  return true;
+}
+
 // The part of --help about the book tools; {field}s are filled from the
 // book format.
 constexpr const char* kHelpTemplate =
@@ -112,6 +124,23 @@ constexpr const char* kHelpTemplate =
     "      the author most likely meant, one FILE:LINE: error: ... or\n"
     "      FILE:LINE: warning: ... line each, then \"DIR: N chapters, E errors,\n"
     "      W warnings\". Exit codes: 0 no error, 1 errors found, 2 DIR missing.\n"
+    "\n"
+    "Publishing a book:\n"
+    "  pagehaven --export-html OUT [--force] [--lang TAG] [BOOK]\n"
+    "      Writes a web site of BOOK (a book directory or archive; default: the\n"
+    "      current directory) into OUT, which must be new or empty (--force:\n"
+    "      write into it anyway): index.html shows the title box and the chapter\n"
+    "      menu in the reader's colours, each entry a link to a page of its\n"
+    "      chapter; the reader's keys work through a small script, and every\n"
+    "      page reads without it. Nothing outside OUT is referred to.\n"
+    "  pagehaven --export-epub OUT.epub [--force] [--lang TAG] [BOOK]\n"
+    "      Writes BOOK as an EPUB 3 (with an NCX for EPUB 2 readers): one\n"
+    "      document per chapter, its text preformatted; the title is the first\n"
+    "      title line, the author a title line that starts with \"by \".\n"
+    "      OUT.epub must not exist (--force: replace it).\n"
+    "      --lang TAG    the language of the text (default: en)\n"
+    "      Both write everything or nothing. Exit codes: 0 done, 2 refused and\n"
+    "      nothing written, 1 reading or writing failed and nothing was left.\n"
     "\n"
     "A book is a directory with {config} and one text file per chapter, all in\n"
     "code page 437 with CR LF line ends (an LF alone does not end a line). A\n"
@@ -151,6 +180,50 @@ bool IsBookToolCommand(int argc, char** argv) {
   if (argc < 2) return false;
   std::string_view command = argv[1];
   return command == "--make-book" || command == "--check";
+}
+
+bool IsPublishCommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  std::string_view command = argv[1];
+  return command == "--export-html" || command == "--export-epub";
+}
+
+int ParsePublishCommand(int argc, char** argv, PublishRequest& request) {
+  const std::string command = argv[1];
+  request.format = command == "--export-html" ? PublishRequest::Format::kHtml : PublishRequest::Format::kEpub;
+  const char* out_name = request.format == PublishRequest::Format::kHtml ? "OUT" : "OUT.epub";
+  if (argc < 3 || std::string_view(argv[2]).empty() || argv[2][0] == '-') {
+    return Usage(command + ": the first argument must be " + out_name, kPublishUsage);
+  }
+  request.out = argv[2];
+  bool options_done = false;
+  int books = 0;
+  for (int i = 3; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options_done || arg.empty() || arg[0] != '-') {
+      if (arg.empty()) return Usage(command + ": an empty argument names no book", kPublishUsage);
+      if (++books > 1) return Usage(command + ": one BOOK at a time", kPublishUsage);
+      request.book = arg;
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--force") {
+      request.force = true;
+    } else if (arg == "--lang" || arg.rfind("--lang=", 0) == 0) {
+      if (arg == "--lang" && ++i == argc) return Usage(command + ": --lang needs a TAG", kPublishUsage);
+      std::string tag = arg == "--lang" ? argv[i] : arg.substr(7);
+      if (!IsLanguageTag(tag)) return Usage(command + ": " + QuotedName(tag) + " is not a language tag", kPublishUsage);
+      request.lang = tag;
+    } else {
+      return Usage(command + ": unknown option " + QuotedName(arg), kPublishUsage);
+    }
+  }
+  return 0;
+}
+
+int RunPublish(const PublishRequest& request, BookSource& source) {
+  StandardStreams streams;
+  const int status = Publish(request, source, streams.out, streams.err);
+  return FinishStandardOutput(status, status == 0 ? kExitFailed : status);
 }
 
 int RunCommand(int argc, char** argv) {

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "booktools/publish.h"
+#include "text/book_source.h"
+
 namespace ph::booktools {
 
 // The part of --help that tells about the book tools and the book format.
@@ -18,5 +21,13 @@ int RunCommand(int argc, char** argv);
 // `failure_status` after a message on standard error when anything written
 // there was lost (a full disk, a closed pipe with SIGPIPE ignored, ...).
 int FinishStandardOutput(int status, int failure_status);
+
+// True when argv[1] asks to publish a book (--export-html, --export-epub).
+bool IsPublishCommand(int argc, char** argv);
+// Reads the publishing command line into `request`. Returns 0, or prints why
+// it is refused with the usage and returns the exit code.
+int ParsePublishCommand(int argc, char** argv, PublishRequest& request);
+// Publishes the book that `source` reads; returns the exit code.
+int RunPublish(const PublishRequest& request, BookSource& source);
 
 }  // namespace ph::booktools

@@ -13,6 +13,7 @@
 #include "booktools/dos_names.h"
 #include "booktools/input_file.h"
 #include "booktools/interrupt.h"
+#include "booktools/output_dir.h"
 #include "core/cp437.h"
 #include "core/shell_words.h"
 #include "text/plain_text.h"
@@ -89,17 +90,6 @@ std::vector<InputFile> InspectInputs(const std::vector<std::string>& files) {
   return inputs;
 }
 
-bool DirectoryIsEmpty(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) throw Failure{MessageName(dir) + ": " + std::strerror(errno), kExitRefused};
-  bool empty = true;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
-  }
-  ::closedir(d);
-  return empty;
-}
-
 // Another spelling of the configuration file's name in DIR would be read in place of the new one.
 void CheckNoOtherConfig(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
@@ -117,25 +107,14 @@ void CheckNoOtherConfig(const std::string& dir) {
 
 // True when DIR must be made. Refuses a DIR that cannot take the book.
 bool CheckDirectory(const MakeBookRequest& request) {
-  struct stat st;
-  if (::stat(request.dir.c_str(), &st) != 0) {
-    if (errno != ENOENT) throw Failure{MessageName(request.dir) + ": " + std::strerror(errno), kExitRefused};
-    // mkdir does not follow a link: it would fail with "File exists".
-    if (::lstat(request.dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      std::error_code ignored;
-      const std::string target = std::filesystem::read_symlink(request.dir, ignored).string();
-      throw Failure{MessageName(request.dir) + ": is a symbolic link to " + MessageName(target) +
-                        ", which does not exist; make that directory or give another DIR",
-                    kExitRefused};
-    }
-    return true;
+  bool make_dir = false;
+  try {
+    make_dir = CheckOutputDirectory(request.dir, request.force, "the book");
+  } catch (const OutputRefused& refused) {
+    throw Failure{refused.message, kExitRefused};
   }
-  if (!S_ISDIR(st.st_mode)) throw Failure{MessageName(request.dir) + ": exists and is not a directory", kExitRefused};
-  if (!request.force && !DirectoryIsEmpty(request.dir)) {
-    throw Failure{MessageName(request.dir) + ": is not empty; give --force to write the book into it anyway", kExitRefused};
-  }
-  CheckNoOtherConfig(request.dir);
-  return false;
+  if (!make_dir) CheckNoOtherConfig(request.dir);
+  return make_dir;
 }
 
 // Inputs are never changed: no output may land on one of them.

@@ -2,6 +2,7 @@
 // store that hands each file over as an open descriptor (an archive).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "text/text_file.h"
@@ -17,13 +18,20 @@ class BookSource {
   virtual int Open(TextFile& file, std::string_view name, bool regular_only) = 0;
 };
 
-// A book in the current directory: names are opened as the reader opens any
-// file, relative to it.
+// A book in a directory, the current one unless another is given: names are
+// opened as the reader opens any file, relative to it.
 class DirectoryBookSource final : public BookSource {
  public:
+  DirectoryBookSource() = default;
+  explicit DirectoryBookSource(std::string directory) : prefix_(directory.empty() ? "" : directory + "/") {}
+
   int Open(TextFile& file, std::string_view name, bool regular_only) override {
-    return file.Open(name, regular_only);
+    if (prefix_.empty() || name.empty() || name.front() == '/') return file.Open(name, regular_only);
+    return file.Open(prefix_ + std::string(name), regular_only);
   }
+
+ private:
+  std::string prefix_;
 };
 
 }  // namespace ph

@@ -10,10 +10,6 @@
 namespace ph {
 namespace {
 
-constexpr std::uint8_t kTopSeparator = 209;
-constexpr std::uint8_t kSeparator = 179;
-constexpr std::uint8_t kBottomSeparator = 207;
-
 // The second code of an arrow key and the movement code it stands for.
 struct ArrowMapping {
   std::uint8_t scan_code;
@@ -128,9 +124,9 @@ class ColumnMenu {
 
   void DrawSeparator(int column) {
     const int top = tk_.BoxTop;
-    const std::string top_cell(1, static_cast<char>(kTopSeparator));
-    const std::string side_cell(1, static_cast<char>(kSeparator));
-    const std::string bottom_cell(1, static_cast<char>(kBottomSeparator));
+    const std::string top_cell(1, static_cast<char>(kColumnSeparatorTop));
+    const std::string side_cell(1, static_cast<char>(kColumnSeparator));
+    const std::string bottom_cell(1, static_cast<char>(kColumnSeparatorBottom));
     WriteClipped(console_, column, top, top_cell);
     for (int row = top + 1; row <= top + tk_.ColumnRows; ++row) WriteClipped(console_, column, row, side_cell);
     WriteClipped(console_, column, top + tk_.ColumnRows + 1, bottom_cell);

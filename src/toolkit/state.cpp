@@ -23,14 +23,14 @@ void Toolkit::InitToolkit() {
   CentreLines = 0;
   ScreenDepth = 0;
 
-  TextFore = 15;
-  TextBack = 1;
-  BoxFore = 15;
-  BoxBack = 2;
-  BarFore = 0;
-  BarBack = 15;
-  FrameFore = 14;
-  ShadowBack = 0;
+  TextFore = kDefaultColours.TextFore;
+  TextBack = kDefaultColours.TextBack;
+  BoxFore = kDefaultColours.BoxFore;
+  BoxBack = kDefaultColours.BoxBack;
+  BarFore = kDefaultColours.BarFore;
+  BarBack = kDefaultColours.BarBack;
+  FrameFore = kDefaultColours.FrameFore;
+  ShadowBack = kDefaultColours.ShadowBack;
 
   console_.SetForeground(TextFore);
   console_.SetBackground(TextBack);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/box_glyphs.h"
+#include "core/colour_scheme.h"
 #include "core/console.h"
 #include "core/keys.h"
 #include "core/pstring.h"
@@ -27,14 +29,6 @@ constexpr std::uint8_t KeyUp = 173;
 constexpr std::uint8_t KeyMouseLeft = 174;
 constexpr std::uint8_t KeyMouseRight = 175;
 constexpr std::uint8_t KeyNone = 126;
-
-// Double-line frame glyphs of code page 437.
-constexpr std::uint8_t kFrameTopLeft = 201;
-constexpr std::uint8_t kFrameTopRight = 187;
-constexpr std::uint8_t kFrameBottomLeft = 200;
-constexpr std::uint8_t kFrameBottomRight = 188;
-constexpr std::uint8_t kFrameHorizontal = 205;
-constexpr std::uint8_t kFrameVertical = 186;
 
 // Keys are compared upper-cased, and only the letters a to z change.
 constexpr std::uint8_t UpperCaseLetter(std::uint8_t c) {
@@ -69,8 +63,10 @@ class Toolkit {
   Console& GetConsole() { return console_; }
 
   // Colour scheme.
-  std::int16_t TextFore = 15, TextBack = 1, BoxFore = 15, BoxBack = 2;
-  std::int16_t BarFore = 0, BarBack = 15, FrameFore = 14, ShadowBack = 0;
+  std::int16_t TextFore = kDefaultColours.TextFore, TextBack = kDefaultColours.TextBack;
+  std::int16_t BoxFore = kDefaultColours.BoxFore, BoxBack = kDefaultColours.BoxBack;
+  std::int16_t BarFore = kDefaultColours.BarFore, BarBack = kDefaultColours.BarBack;
+  std::int16_t FrameFore = kDefaultColours.FrameFore, ShadowBack = kDefaultColours.ShadowBack;
 
   // Toolkit state.
   std::uint8_t SoundOn = 1;

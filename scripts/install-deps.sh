@@ -15,6 +15,8 @@ packages=(
   xvfb xterm xdotool xfonts-base              # end-to-end tests in a real xterm
   less python3                                # benchmarks: the terminal side by side with less
   libarchive-dev libarchive-tools zip unzip bc  # archives: the library, and the tools tests and benchmarks use
+  chromium chromium-driver python3-selenium python3-pil tidy  # published sites in a real browser, and HTML 5 checked
+  epubcheck                                   # published EPUBs checked
 )
 (($# == 0)) || packages=("$@")
 

@@ -197,7 +197,8 @@ void WriteChapterPage(const PublishedBook& book, const std::string& lang, std::s
                            std::to_string(s.BarFore) + " " + std::to_string(s.BarBack) + "\"";
   std::string html = Head(lang, name + " - " + BookTitle(book, markup), "page", data);
   html += "<h1 class=\"sr\">" + name + "</h1>\n<main class=\"screen\">\n<pre id=\"text\" class=\"" +
-          ColourClasses(CellAttribute::Of(s.TextFore, s.TextBack)) + "\">";
+          ColourClasses(CellAttribute::Of(s.TextFore, s.TextBack)) +
+          "\">\n";  // a line end straight after <pre> is not part of its text, so a first empty line stays
   sink.Begin(ChapterPageName(index));
   html.reserve(kChunkSize + 80 * MarkupText::kMaxBytes + 1);
   chapters(index, [&](std::string_view line) {

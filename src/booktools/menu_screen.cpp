@@ -81,7 +81,7 @@ MenuScreen::MenuScreen(const PublishedBook& book, const ColourScheme& colours) :
   const int rows = count / columns;
   int left = columns == 1 ? 38 - width / 2 : columns == 2 ? 37 - width : 35 - (3 * width) / 2;
   int top = columns == 3 && entries >= kRaisedMenuEntries ? kMenuTop - 1 : kMenuTop;
-  // A place off the screen's top or left asks for the box to be placed.
+  // A place off the screen's top or left asks for the box to be placed,
   if (left < 1 || top < 1) {
     if (columns == 3) {
       left = 39 - (3 * width + 10);
@@ -90,6 +90,9 @@ MenuScreen::MenuScreen(const PublishedBook& book, const ColourScheme& colours) :
       top = 11 - count / 2;
     }
   }
+  // and none starts left of the screen or above it.
+  left = std::max(left, 1);
+  top = std::max(top, 1);
   DrawBox(left, top, columns * width + 3 * (columns - 1), rows);
   const CellAttribute frame = Colours(colours_.FrameFore, colours_.BoxBack);
   for (int k = 1; k < columns; ++k) {

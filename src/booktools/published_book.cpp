@@ -5,16 +5,16 @@
 
 #include "core/pstring.h"
 #include "core/shell_words.h"
+#include "text/book_format.h"
 #include "text/text_file.h"
 
 namespace ph::booktools {
 namespace {
 
-constexpr const char* kConfigName = "book.cfg";
-constexpr std::size_t kTitleWidth = 75;
+namespace format = book_format;
+
 constexpr std::size_t kMinTitleWidth = 4;
-constexpr int kChapterNameLines = 45;
-constexpr const char* kCentreLine = "center";
+constexpr std::size_t kTitleReadWidth = 76;  // as read; the title box shows format::kTitleWidth of it
 constexpr std::size_t kLineBatch = 256;
 
 std::string Reason(int error) {
@@ -29,7 +29,7 @@ template <std::size_t N>
 std::string ReadConfigLine(TextFile& file, const std::string& where) {
   PString<N> line;
   file.ReadLine(line);
-  if (file.Error() != 0) Fail(where, "BOOK.CFG", file.Error());
+  if (file.Error() != 0) Fail(where, format::kConfigName, file.Error());
   return std::string(line.View());
 }
 
@@ -53,23 +53,26 @@ std::string_view Trimmed(std::string_view text) {
 
 PublishedBook ReadPublishedBook(BookSource& source, const std::string& where) {
   TextFile file;
-  if (int error = source.Open(file, kConfigName, true); error != 0) Fail(where, "BOOK.CFG", error);
+  if (int error = source.Open(file, format::kConfigOpenName, true); error != 0) Fail(where, format::kConfigName, error);
   PublishedBook book;
+  // Padded as read, then cut to what the title box shows.
   std::size_t width = kMinTitleWidth;
   for (std::string& title : book.titles) {
-    title = ReadConfigLine<76>(file, where);
-    if (title.size() > kTitleWidth) title.resize(kTitleWidth);
+    title = ReadConfigLine<kTitleReadWidth>(file, where);
     width = std::max(width, title.size());
   }
-  for (std::string& title : book.titles) title = Padded(title, width);
-  ReadConfigLine<70>(file, where);  // the sound setting means nothing on a page
-  book.centre_menu = ReadConfigLine<70>(file, where) == kCentreLine;
-  for (int i = 0; i < kChapterNameLines; ++i) {
-    std::string name = ReadConfigLine<70>(file, where);
+  for (std::string& title : book.titles) {
+    title = Padded(title, width);
+    if (title.size() > format::kTitleWidth) title.resize(format::kTitleWidth);
+  }
+  ReadConfigLine<format::kNameWidth>(file, where);  // the sound setting means nothing on a page
+  book.centre_menu = ReadConfigLine<format::kNameWidth>(file, where) == format::kCentre;
+  for (int i = 0; i < format::kNameLines; ++i) {
+    std::string name = ReadConfigLine<format::kNameWidth>(file, where);
     if (!name.empty()) book.chapters.push_back({name, ""});
   }
-  for (PublishedBook::Chapter& chapter : book.chapters) chapter.file = ReadConfigLine<12>(file, where);
-  if (int error = file.Close(); error != 0) Fail(where, "BOOK.CFG", error);
+  for (PublishedBook::Chapter& chapter : book.chapters) chapter.file = ReadConfigLine<format::kFileNameWidth>(file, where);
+  if (int error = file.Close(); error != 0) Fail(where, format::kConfigName, error);
   return book;
 }
 
@@ -77,7 +80,7 @@ void ReadChapterLines(BookSource& source, const std::string& where, const Publis
                       const std::function<void(std::string_view)>& line) {
   TextFile file;
   if (int error = source.Open(file, chapter.file, true); error != 0) Fail(where, chapter.file, error);
-  std::vector<PString<80>> lines(kLineBatch);
+  std::vector<PString<format::kChapterLineWidth>> lines(kLineBatch);
   while (!file.Eof()) {
     std::size_t n = file.ReadLinesInBuffer(lines.data(), lines.size());
     if (n == 0) file.ReadLine(lines[n++]);

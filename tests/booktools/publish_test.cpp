@@ -261,7 +261,9 @@ TEST(PublishedBook, TitlesArePaddedToOneWidthAndCut) {
   const std::string dir = WriteBook(files, "book", {{"ab", long_title, ""}, {{"", "x"}, {"Only", "y\r\n"}}});
   DirectoryBookSource source(dir);
   const PublishedBook book = ReadPublishedBook(source, dir);
-  EXPECT_EQ(book.titles[0], std::string(36, ' ') + "ab" + std::string(37, ' '));
+  // Padded to the 76 characters read, as the reader pads them, then cut to
+  // the 75 that the title box shows.
+  EXPECT_EQ(book.titles[0], std::string(37, ' ') + "ab" + std::string(36, ' '));
   EXPECT_EQ(book.titles[1], std::string(75, 'L'));
   EXPECT_EQ(book.titles[2], std::string(75, ' '));
   ASSERT_EQ(book.chapters.size(), 1u) << "an empty name line is skipped";

@@ -10,7 +10,7 @@
 namespace ph {
 
 const char* const kUsage =
-    "usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | FILE] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --help | --version";
+    "usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | FILE] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --export-html OUT [BOOK] | --export-epub OUT.epub [BOOK] | --help | --version";
 
 namespace {
 

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 [[ -x $PH_BIN ]] || ph_fail "no program at $PH_BIN"
-usage="usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | FILE] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --help | --version"
+usage="usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | FILE] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --export-html OUT [BOOK] | --export-epub OUT.epub [BOOK] | --help | --version"
 
 # Runs the program without a terminal; sets out, err and status.
 run_plain() {

@@ -49,10 +49,7 @@ std::string Xml(std::string_view utf8) {
 
 std::string Utf8Trimmed(std::string_view cp437) { return Cp437ToUtf8(Trimmed(cp437)); }
 
-std::string ChapterFile(std::size_t index) {
-  const std::string number = std::to_string(index + 1);
-  return "chapter-" + std::string(number.size() < 2 ? 1 : 0, '0') + number + ".xhtml";
-}
+std::string ChapterFile(std::size_t index) { return ChapterFileName(index, "xhtml"); }
 
 std::string ChapterTitle(const PublishedBook& book, std::size_t index) {
   std::string name = Utf8Trimmed(book.chapters[index].name);

@@ -227,10 +227,7 @@ void WriteFile(SiteSink& sink, const std::string& name, std::string_view bytes) 
 
 }  // namespace
 
-std::string ChapterPageName(std::size_t index) {
-  const std::string number = std::to_string(index + 1);
-  return "chapter-" + std::string(number.size() < 2 ? 1 : 0, '0') + number + ".html";
-}
+std::string ChapterPageName(std::size_t index) { return ChapterFileName(index, "html"); }
 
 void WriteSite(const PublishedBook& book, const std::string& lang, const ChapterReader& chapters, SiteSink& sink) {
   const MarkupText markup;

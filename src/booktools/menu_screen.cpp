@@ -20,15 +20,8 @@ constexpr std::string_view kPaddingEntry = " ";
 
 CellAttribute Colours(int fore, int back) { return CellAttribute::Of(fore, back); }
 
-// Lines padded to the widest, with the extra space of an odd difference
-// behind.
 void Centre(std::vector<std::string>& lines, std::size_t width) {
-  for (std::string& line : lines) {
-    while (line.size() < width) {
-      line.push_back(' ');
-      if (line.size() < width) line.insert(line.begin(), ' ');
-    }
-  }
+  for (std::string& line : lines) line = Centred(line, width);
 }
 
 // The number of the last non-empty line (at least 1), as a box counts them.

@@ -33,9 +33,9 @@ std::string ReadConfigLine(TextFile& file, const std::string& where) {
   return std::string(line.View());
 }
 
-// A space behind, then one in front, until it fits: an odd difference leaves
-// the extra space behind, as the title box centres its lines.
-std::string Padded(std::string text, std::size_t width) {
+}  // namespace
+
+std::string Centred(std::string text, std::size_t width) {
   while (text.size() < width) {
     text.push_back(' ');
     if (text.size() < width) text.insert(text.begin(), ' ');
@@ -43,7 +43,10 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-}  // namespace
+std::string ChapterFileName(std::size_t index, std::string_view extension) {
+  const std::string number = std::to_string(index + 1);
+  return "chapter-" + std::string(number.size() < 2 ? 1 : 0, '0') + number + "." + std::string(extension);
+}
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -62,7 +65,7 @@ PublishedBook ReadPublishedBook(BookSource& source, const std::string& where) {
     width = std::max(width, title.size());
   }
   for (std::string& title : book.titles) {
-    title = Padded(title, width);
+    title = Centred(title, width);
     if (title.size() > format::kTitleWidth) title.resize(format::kTitleWidth);
   }
   ReadConfigLine<format::kNameWidth>(file, where);  // the sound setting means nothing on a page

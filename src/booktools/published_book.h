@@ -43,4 +43,12 @@ void ReadChapterLines(BookSource& source, const std::string& where, const Publis
 // A code page 437 text with the spaces at both ends removed.
 std::string_view Trimmed(std::string_view text);
 
+// `text` padded to `width` as the title box and a centred menu pad their
+// lines: a space behind, then one in front, until it fits, so that an odd
+// difference leaves the extra space behind.
+std::string Centred(std::string text, std::size_t width);
+
+// The file of chapter `index` (0-based) in an export: "chapter-01.EXTENSION".
+std::string ChapterFileName(std::size_t index, std::string_view extension);
+
 }  // namespace ph::booktools

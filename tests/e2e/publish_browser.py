@@ -92,6 +92,13 @@ def has_colour(image, geo, column, row, colour):
     return False
 
 
+def compare_rows(element, screen, rows, what):
+    shown = element.get_attribute("textContent").split("\n")
+    for r in range(rows):
+        terminal = "".join(cell[0] for cell in screen[r]).rstrip()
+        check(r < len(shown) and shown[r].rstrip() == terminal, "%s row %d reads %r" % (what, r + 1, terminal))
+
+
 def compare_cells(image, geo, screen, rows, what):
     wrong = []
     for r in range(1, rows + 1):
@@ -115,10 +122,7 @@ def main():
         driver.get("file://" + os.path.abspath(os.path.join(site, "index.html")))
         geo = geometry(driver, "nav pre")
         image = screenshot(driver, os.path.join(shots, "index.png"))
-        shown = driver.find_element(By.CSS_SELECTOR, "nav pre").get_attribute("textContent").split("\n")
-        for r in range(25):
-            terminal = "".join(cell[0] for cell in menu[r]).rstrip()
-            check(shown[r].rstrip() == terminal, "menu row %d reads %r" % (r + 1, terminal))
+        compare_rows(driver.find_element(By.CSS_SELECTOR, "nav pre"), menu, 25, "menu")
         compare_cells(image, geo, menu, 25, "menu")
         # Glyphs in their colours: each first cell of a row that is neither blank nor a box's blank.
         glyphs = [(c, r) for r in range(1, 26) for c in range(1, 81) if menu[r - 1][c - 1][0] not in " "]
@@ -136,10 +140,7 @@ def main():
         driver.get("file://" + os.path.abspath(os.path.join(site, chapter_page)))
         geo = geometry(driver, "#text")
         image = screenshot(driver, os.path.join(shots, "chapter.png"))
-        lines = driver.find_element(By.ID, "text").get_attribute("textContent").split("\n")
-        for r in range(24):
-            terminal = "".join(cell[0] for cell in page[r]).rstrip()
-            check(lines[r].rstrip() == terminal, "chapter row %d reads %r" % (r + 1, terminal))
+        compare_rows(driver.find_element(By.ID, "text"), page, 24, "chapter")
         compare_cells(image, geo, page, 24, "chapter page")
         status = driver.find_element(By.ID, "status").rect
         x, y = int(status["x"]) + 2, int(status["y"]) + 2

@@ -52,7 +52,7 @@ int RunPublish(int argc, char** argv) {
       return origin.exit_code;
     case ph::BookOrigin::Kind::kText:
       std::fprintf(stderr, "pagehaven: %s: a single text, not a book; make one with: pagehaven --make-book DIR %s\n",
-                   request.book.c_str(), request.book.c_str());
+                   ph::MessageName(request.book).c_str(), ph::ShellWord(request.book).c_str());
       return 2;
     case ph::BookOrigin::Kind::kArchive:
       return ph::booktools::RunPublish(request, *origin.archive);

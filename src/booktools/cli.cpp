@@ -169,9 +169,13 @@ std::string HelpText() {
 }
 
 int FinishStandardOutput(int status, int failure_status) {
+  // Output longer than the stream's buffer (the help) was written, and failed,
+  // before this flush: that write's reason is still in errno.
+  const bool failed_before = std::ferror(stdout) != 0;
+  const int error_before = errno;
   errno = 0;
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
-  const int error = errno != 0 ? errno : EIO;
+  if (std::fflush(stdout) == 0 && !failed_before) return status;
+  const int error = errno != 0 ? errno : failed_before && error_before != 0 ? error_before : EIO;
   std::fprintf(stderr, "pagehaven: cannot write to standard output: %s\n", std::strerror(error));
   return failure_status;
 }

@@ -119,7 +119,7 @@ void PublishEpub(const PublishRequest& request, BookSource& source, const std::s
     if (!request.force) throw Refused{MessageName(request.out) + ": exists; give --force to replace it"};
   }
   const PublishedBook book = ReadPublishedBook(source, where);
-  if (book.chapters.empty()) throw Refused{MessageName(where) + ": the book has no chapters, and an EPUB needs one"};
+  if (book.chapters.empty()) throw Refused{where + ": the book has no chapters, and an EPUB needs one"};
   BookWriter writer(dir, false);
   WriterSink sink(writer);
   sink.Begin(name);

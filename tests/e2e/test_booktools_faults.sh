@@ -26,6 +26,7 @@ rows=(
   "--version on a full disk|1|full|pagehaven: cannot write to standard output: No space left on device|--version"
   "--check on a full disk|2|full|pagehaven: cannot write to standard output: No space left on device|--check|$PH_SOURCE/examples/sample-book"
   "--make-book on a full disk|1|full|pagehaven: cannot write to standard output: No space left on device|--make-book|$PH_WORK/full-book|$good"
+  "--export-html on a full disk|1|full|pagehaven: cannot write to standard output: No space left on device|--export-html|$PH_WORK/full-site|$PH_SOURCE/examples/sample-book"
   "--make-book into a dangling link|2|file|pagehaven: $PH_WORK/dangling: is a symbolic link to $PH_WORK/nowhere, which does not exist|--make-book|$PH_WORK/dangling|$good"
 )
 for row in "${rows[@]}"; do
@@ -44,4 +45,5 @@ for row in "${rows[@]}"; do
 done
 # The made book is there although its closing line was lost.
 [[ -f $PH_WORK/full-book/BOOK.CFG ]] || ph_fail "--make-book on a full disk: no book"
+[[ -f $PH_WORK/full-site/index.html ]] || ph_fail "--export-html on a full disk: no site"
 ph_pass

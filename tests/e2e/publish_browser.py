@@ -165,6 +165,25 @@ def main():
               "F6 raises the page's foreground past 15 to 0")
         body.send_keys(Keys.ESCAPE)
         check(driver.current_url.endswith("/index.html"), "Esc goes back to the menu")
+
+        # A phone's width: the block keeps its 80 columns and scrolls sideways.
+        driver.set_window_size(360, 640)
+        for page_name, selector in (("index.html", "nav pre"), (chapter_page, "#text")):
+            driver.get("file://" + os.path.abspath(os.path.join(site, page_name)))
+            narrow = driver.execute_script("""
+                const pre = document.querySelector(arguments[0]);
+                const probe = document.createElement("span");
+                probe.textContent = "M".repeat(80);
+                pre.appendChild(probe);
+                const columns = probe.getBoundingClientRect().width;
+                const oneRow = probe.getBoundingClientRect().height <= parseFloat(getComputedStyle(pre).lineHeight) + 1;
+                probe.remove();
+                const scroller = pre.parentElement;
+                return [oneRow && pre.getBoundingClientRect().width >= columns - 1,
+                        scroller.scrollWidth > scroller.clientWidth, document.documentElement.scrollWidth <= innerWidth];
+            """, selector)
+            check(narrow == [True, True, True],
+                  "%s at 360 pixels: lines unwrapped, the block scrolls sideways, the page does not (%s)" % (page_name, narrow))
     finally:
         driver.quit()
     sys.exit(1 if failures else 0)

@@ -2,9 +2,10 @@
 # S in the chapter menu searches the whole book: finds in chapters 1 and 3
 # of a three-chapter book are listed with their chapter names and line
 # numbers; Enter on the second opens chapter 3 with the find line reversed;
-# Esc goes back to the list and Esc again to the menu. A search through a
-# huge chapter is stopped by Esc with the finds so far, and Ctrl-Break
-# (SIGINT) ends the program as anywhere else, the terminal given back.
+# Esc goes back to the list and Esc again to the menu; the same from a zip
+# archive. A search through a huge chapter is stopped by Esc with the finds
+# so far, and Ctrl-Break (SIGINT) ends the program as anywhere else, the
+# terminal given back.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 source "$PAGEHAVEN_SOURCE/tests/e2e/shell_helpers.sh"
@@ -69,6 +70,19 @@ sleep 0.5
 ph_keys Escape
 ph_wait_exit || ph_fail "still running"
 [[ $PH_STATUS == 0 ]] || ph_fail "exit status $PH_STATUS, not 0"
+
+# The same book in a zip archive: each chapter read from the archive.
+(cd "$book" && zip -q -r "$PH_WORK/book.zip" .) || ph_fail "cannot zip the book"
+ph_start -- "$PH_BIN" "$PH_WORK/book.zip"
+ph_wait_text "QUIT" || ph_fail "menu of the archive not shown"
+search_for lantern
+ph_wait_text "2 finds in 2 chapters" || ph_fail "archive: no count of the finds: $(ph_capture)"
+ph_capture | grep -q "Chapter Three  *31  a lantern in the dark" || ph_fail "archive: find in chapter 3 not listed"
+ph_keys End
+sleep 0.3
+ph_keys Enter
+ph_wait_text "to continue search" || ph_fail "archive: chapter 3 not opened at the find"
+[[ $(ph_row 11) == "a lantern in the dark"* ]] || ph_fail "archive: find not on row 11: $(ph_row 11)"
 
 # A second chapter of 64 GiB of holes (taking no disk), read for seconds.
 huge=$PH_WORK/huge

@@ -42,22 +42,29 @@ search_for() {
   ph_keys Enter
 }
 
+# Searches for "lantern", checks the two finds listed, moves the bar with
+# KEY to the second and opens it: chapter 3 with ten lines before the find
+# and the find line on row 11.
+search_and_open_second_find() {
+  local where=$1 key=$2
+  search_for lantern
+  ph_wait_text "2 finds in 2 chapters" || ph_fail "$where: no count of the finds: $(ph_capture)"
+  ph_capture | grep -q "Chapter One  *2  the Lantern is lit" || ph_fail "$where: find in chapter 1 not listed"
+  ph_capture | grep -q "Chapter Three  *31  a lantern in the dark" || ph_fail "$where: find in chapter 3 not listed"
+  ph_keys "$key"
+  sleep 0.3
+  ph_keys Enter
+  ph_wait_text "to continue search" || ph_fail "$where: chapter 3 not opened at the find"
+  [[ $(ph_row 11) == "a lantern in the dark"* ]] || ph_fail "$where: find not on row 11: $(ph_row 11)"
+}
+
 book=$PH_WORK/book
 write_book "$book"
 printf 'nothing to see\r\n' > "$book/TWO.TXT"
 ph_run_book "$book"
 ph_wait_text "QUIT" || ph_fail "menu not shown"
-search_for lantern
-ph_wait_text "2 finds in 2 chapters" || ph_fail "no count of the finds: $(ph_capture)"
-ph_capture | grep -q "Chapter One  *2  the Lantern is lit" || ph_fail "find in chapter 1 not listed: $(ph_capture)"
-ph_capture | grep -q "Chapter Three  *31  a lantern in the dark" || ph_fail "find in chapter 3 not listed"
-ph_keys Down
-sleep 0.3
-ph_keys Enter
-ph_wait_text "to continue search" || ph_fail "chapter 3 not opened at the find"
-# Ten lines before the find, the find line on row 11 in reversed colours.
+search_and_open_second_find "directory" Down
 [[ $(ph_row 1) == "line 21 of three"* ]] || ph_fail "wrong lines before the find: $(ph_row 1)"
-[[ $(ph_row 11) == "a lantern in the dark"* ]] || ph_fail "find not on row 11: $(ph_row 11)"
 ph_capture -e | sed -n 11p | grep -q $'\e\\[34m\e\\[47ma lantern' || ph_fail "find line not reversed: $(ph_capture -e | sed -n 11p | cat -v)"
 ph_keys Escape
 ph_wait_text "2 finds in 2 chapters" || ph_fail "Esc did not go back to the list"
@@ -75,14 +82,7 @@ ph_wait_exit || ph_fail "still running"
 (cd "$book" && zip -q -r "$PH_WORK/book.zip" .) || ph_fail "cannot zip the book"
 ph_start -- "$PH_BIN" "$PH_WORK/book.zip"
 ph_wait_text "QUIT" || ph_fail "menu of the archive not shown"
-search_for lantern
-ph_wait_text "2 finds in 2 chapters" || ph_fail "archive: no count of the finds: $(ph_capture)"
-ph_capture | grep -q "Chapter Three  *31  a lantern in the dark" || ph_fail "archive: find in chapter 3 not listed"
-ph_keys End
-sleep 0.3
-ph_keys Enter
-ph_wait_text "to continue search" || ph_fail "archive: chapter 3 not opened at the find"
-[[ $(ph_row 11) == "a lantern in the dark"* ]] || ph_fail "archive: find not on row 11: $(ph_row 11)"
+search_and_open_second_find "archive" End
 
 # A second chapter of 64 GiB of holes (taking no disk), read for seconds.
 huge=$PH_WORK/huge

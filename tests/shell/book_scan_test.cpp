@@ -179,5 +179,30 @@ TEST(BookScan, AgreesWithTheLineRulesOnFindsNearAndFar) {
   EXPECT_EQ(Places(finds), listed);
 }
 
+// Chapters read as ordinary text, as a book of several text files reads
+// them: the finds are those of the lines the converter makes.
+class PlainTextSource final : public BookSource {
+ public:
+  int Open(TextFile& file, std::string_view name, bool /*regular_only*/) override {
+    return file.OpenPlainText(name);
+  }
+};
+
+TEST(BookScan, FindsInConvertedTextAreThoseOfItsShownLines) {
+  const std::string text = "a find\n\tfind after a tab\n" + std::string(85, 'x') + " a find on the wrapped part\nno\n";
+  Scanned book({text, "find\r\n"});
+  PlainTextSource plain;
+  StopAtChapter watch(0);
+  PString<80> typed;
+  typed.Assign("FIND");
+  const BookFinds finds = ScanBook(book.book, 2, plain, UpperCasedSearchText(typed), watch);
+  std::string shown;
+  for (const std::string& line : test::ConvertedLines(text)) shown += line + "\r\n";
+  std::vector<std::string> expected = ExpectedPlaces(1, shown, "find");
+  expected.push_back("2:1:1");
+  EXPECT_EQ(Places(finds), expected);
+  EXPECT_EQ(expected.size(), 4u);
+}
+
 }  // namespace
 }  // namespace ph

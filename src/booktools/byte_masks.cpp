@@ -15,7 +15,7 @@ constexpr unsigned char kCR = 13, kLF = 10, kTab = 9, kCtrlZ = 26;
 
 }  // namespace
 
-void ComputeByteMasksPortable(const unsigned char* p, std::size_t blocks, ByteMasks* out) {
+void ComputeByteMasksPortable(const unsigned char* p, std::size_t count, ByteMasks* out) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLF));
@@ -24,8 +24,8 @@ void ComputeByteMasksPortable(const unsigned char* p, std::size_t blocks, ByteMa
   // With the top bit flipped, 0xC0 and above are the signed bytes above 0x3F.
   const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i top_of_continuations = _mm_set1_epi8(0x3F);
-  auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))); };
-  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+  auto bits = [](__m128i v) { return static_cast<BlockMask>(static_cast<std::uint32_t>(_mm_movemask_epi8(v))); };
+  for (std::size_t b = 0; b < count; ++b, p += kBlockSize) {
     ByteMasks m;
     for (int part = 3; part >= 0; --part) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
@@ -38,10 +38,10 @@ void ComputeByteMasksPortable(const unsigned char* p, std::size_t blocks, ByteMa
     out[b] = m;
   }
 #else
-  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+  for (std::size_t b = 0; b < count; ++b, p += kBlockSize) {
     ByteMasks m;
-    for (std::size_t i = 0; i < kMaskBlock; ++i) {
-      std::uint64_t bit = std::uint64_t{1} << i;
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+      BlockMask bit = BlockMask{1} << i;
       if (p[i] == kCR) m.cr |= bit;
       if (p[i] == kLF) m.lf |= bit;
       if (p[i] == kTab || p[i] == kCtrlZ) m.odd |= bit;
@@ -57,7 +57,7 @@ namespace {
 
 #if defined(__x86_64__)
 // The same with 32 bytes at a time, for processors that have AVX2.
-__attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, std::size_t blocks, ByteMasks* out) {
+__attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, std::size_t count, ByteMasks* out) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCR));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLF));
   const __m256i tab = _mm256_set1_epi8(static_cast<char>(kTab));
@@ -65,9 +65,9 @@ __attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, st
   const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i top_of_continuations = _mm256_set1_epi8(0x3F);
   auto bits = [](__m256i v) __attribute__((target("avx2"))) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+    return static_cast<BlockMask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
   };
-  for (std::size_t b = 0; b < blocks; ++b, p += kMaskBlock) {
+  for (std::size_t b = 0; b < count; ++b, p += kBlockSize) {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
     auto odd = [&](__m256i v) __attribute__((target("avx2"))) {
@@ -87,15 +87,15 @@ __attribute__((target("avx2"))) void ComputeMasksAvx2(const unsigned char* p, st
 
 }  // namespace
 
-void ComputeByteMasks(const unsigned char* p, std::size_t blocks, ByteMasks* out) {
+void ComputeByteMasks(const unsigned char* p, std::size_t count, ByteMasks* out) {
 #if defined(__x86_64__)
   static const bool avx2 = cpu::HasAvx2();
   if (avx2) {
-    ComputeMasksAvx2(p, blocks, out);
+    ComputeMasksAvx2(p, count, out);
     return;
   }
 #endif
-  ComputeByteMasksPortable(p, blocks, out);
+  ComputeByteMasksPortable(p, count, out);
 }
 
 }  // namespace ph::booktools

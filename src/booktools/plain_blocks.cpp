@@ -5,25 +5,28 @@
 #endif
 
 #include "core/cpu_features.h"
+#include "text/byte_blocks.h"
 
 namespace ph::booktools {
 namespace {
 
 #if defined(__x86_64__)
-constexpr std::size_t kBlock = 64;
-constexpr std::uint64_t kLastBit = std::uint64_t{1} << (kBlock - 1);
+using blocks::BlockMask;
+using blocks::kBlockSize;
+using blocks::kLastByte;
+using blocks::kLastIndex;
 
-// Bit i of each mask stands for byte i of the block.
 struct BlockMasks {
-  std::uint64_t cr, lf;
-  std::uint64_t low;   // bytes below a space or above 127
-  std::uint64_t high;  // bytes above 127
-  std::uint64_t lead;  // bytes from 0xC0 up
+  BlockMask cr, lf;
+  BlockMask low;   // bytes below a space or above 127
+  BlockMask high;  // bytes above 127
+  BlockMask lead;  // bytes from 0xC0 up
 };
 
 // The run's state in locals while it goes.
 struct RunState {
-  std::uint64_t base, start, carry;
+  std::uint64_t base, start;
+  BlockMask carry;
   std::int64_t lines, crlf = 0, high_bytes = 0;
 };
 
@@ -33,18 +36,18 @@ __attribute__((always_inline)) inline bool TakeBlock(const BlockMasks& m, std::u
                                                      PlainRun& run) {
   const bool plain = (m.low == (m.cr | m.lf | m.high)) &             // no control byte but CR and LF
                      (m.lf == (m.cr << 1 | s.carry)) &                 // each CR with its LF, each LF after a CR
-                     ((m.lead & ((m.high & ~m.lead) >> 1 | kLastBit)) == 0);  // no lead byte with a continuation
+                     ((m.lead & ((m.high & ~m.lead) >> 1 | kLastByte)) == 0);  // no lead byte with a continuation
   if (!plain) return false;
-  s.crlf += static_cast<std::int64_t>(s.carry) + __builtin_popcountll(m.cr) - static_cast<std::int64_t>(m.cr >> 63);
+  s.crlf += static_cast<std::int64_t>(s.carry) + __builtin_popcountll(m.cr) - static_cast<std::int64_t>(m.cr >> kLastIndex);
   if (m.cr != 0) {
     const std::uint64_t first = static_cast<std::uint64_t>(__builtin_ctzll(m.cr));
     if (s.base + first - s.start > width && run.long_lines++ == 0) run.first_long_line = s.lines + 1;
-    s.start = s.base + static_cast<std::uint64_t>(63 - __builtin_clzll(m.cr)) + 2;  // past its LF
+    s.start = s.base + blocks::LastIndex(m.cr) + 2;  // past its LF
     s.lines += __builtin_popcountll(m.cr);
   }
-  s.carry = m.cr >> 63;
+  s.carry = m.cr >> kLastIndex;
   s.high_bytes += __builtin_popcountll(m.high);
-  s.base += kBlock;
+  s.base += kBlockSize;
   return true;
 }
 
@@ -53,7 +56,7 @@ __attribute__((always_inline)) inline std::size_t Run(const unsigned char* p, st
                                                       PlainRun& run, MasksOf masks_of) {
   RunState s{run.base, run.pending_cr ? run.base + 1 : run.line_start, run.pending_cr ? 1u : 0u, run.lines};
   std::size_t b = 0;
-  while (b < blocks && TakeBlock(masks_of(p + b * kBlock), width, s, run)) ++b;
+  while (b < blocks && TakeBlock(masks_of(p + b * kBlockSize), width, s, run)) ++b;
   if (b > 0) {
     run.base = s.base;
     run.pending_cr = s.carry != 0;
@@ -73,12 +76,12 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t RunAvx2(const unsigned ch
   const __m256i cr = _mm256_set1_epi8(13), lf = _mm256_set1_epi8(10);
   const __m256i space = _mm256_set1_epi8(0x20), last_continuation = _mm256_set1_epi8(static_cast<char>(0xBF));
   auto bits = [](__m256i low_half, __m256i high_half) __attribute__((target("avx2"))) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high_half))) << 32 |
+    return static_cast<BlockMask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high_half))) << kBlockSize / 2 |
            static_cast<std::uint32_t>(_mm256_movemask_epi8(low_half));
   };
   return Run(p, blocks, width, run, [&](const unsigned char* block) __attribute__((target("avx2"))) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + kBlockSize / 2));
     BlockMasks m;
     m.cr = bits(_mm256_cmpeq_epi8(v0, cr), _mm256_cmpeq_epi8(v1, cr));
     m.lf = bits(_mm256_cmpeq_epi8(v0, lf), _mm256_cmpeq_epi8(v1, lf));

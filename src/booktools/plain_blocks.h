@@ -1,4 +1,4 @@
-// The quick way through the bulk of an ordinary chapter: blocks of 64 bytes
+// The quick way through the bulk of an ordinary chapter: blocks of bytes
 // that hold nothing but printable text, CR LF pairs and code page bytes that
 // cannot be read as UTF-8. In such a block only the line ends matter, and of
 // them only the positions of the first and the last CR, so a whole block is
@@ -25,7 +25,7 @@ struct PlainRun {
 
 // Takes plain blocks from `p` (at most `blocks` of them, p[0] at run.base)
 // and stops before the first block that is not plain. Lines longer than
-// `width` are counted; the width must be at least 64, so that only the first
+// `width` are counted; the width must be at least a block's size, so that only the first
 // line to end in a block can be that long. No UTF-8 sequence may be under
 // way. Returns the number of blocks taken: 0 on processors without AVX2,
 // where the general path does the work.

@@ -9,7 +9,6 @@ namespace ph::booktools {
 namespace {
 
 constexpr unsigned char kCR = 13, kLF = 10, kTab = 9, kCtrlZ = 26;
-constexpr std::size_t kBlock = kMaskBlock;
 
 constexpr std::size_t kMaskBatch = 256;  // blocks whose masks are made in one go: they stay in the cache
 // Blocks that the general path takes where a plain run stopped, before the
@@ -37,9 +36,9 @@ void ReaderScan::Feed(std::string_view chunk) {
       i = SkipLineRest(p, i, n);
       if (i == n || ended_) continue;
     }
-    std::size_t blocks = std::min((n - i) / kBlock, kMaskBatch);
+    std::size_t blocks = std::min((n - i) / kBlockSize, kMaskBatch);
     if (blocks == 0 || keeping) {
-      for (std::size_t stop = std::min(n, i + kBlock); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
+      for (std::size_t stop = std::min(n, i + kBlockSize); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
       continue;
     }
     if (PlainRunApplies(i)) {
@@ -47,7 +46,7 @@ void ReaderScan::Feed(std::string_view chunk) {
       i = RunPlain(p, i, blocks);
       // Where it took nothing, odd blocks come together, or the processor
       // cannot take plain runs: the general path takes a whole batch then.
-      if (i > from) blocks = std::min((n - i) / kBlock, kBlocksBetweenPlainRuns);
+      if (i > from) blocks = std::min((n - i) / kBlockSize, kBlocksBetweenPlainRuns);
       if (blocks == 0) continue;
     }
     ComputeByteMasks(p + i, blocks, masks_.get());
@@ -70,12 +69,12 @@ std::size_t ReaderScan::SkipLineRest(const unsigned char* p, std::size_t i, std:
   const void* cr = std::memchr(p + i, kCR, n - i);
   const std::size_t line_goes_on_to = cr == nullptr ? n : static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - p);
   while (!ended_) {
-    std::size_t blocks = std::min((line_goes_on_to - i) / kBlock, kMaskBatch);
+    std::size_t blocks = std::min((line_goes_on_to - i) / kBlockSize, kMaskBatch);
     if (blocks == 0) break;
-    if (needed_ == 0 && width_ >= kBlock) {
+    if (needed_ == 0 && width_ >= kBlockSize) {
       const std::size_t from = i;
       i = RunPlain(p, i, blocks);
-      if (i > from) blocks = std::min((line_goes_on_to - i) / kBlock, kBlocksBetweenPlainRuns);
+      if (i > from) blocks = std::min((line_goes_on_to - i) / kBlockSize, kBlocksBetweenPlainRuns);
       if (blocks == 0) continue;
     }
     ComputeByteMasks(p + i, blocks, masks_.get());
@@ -88,7 +87,7 @@ std::size_t ReaderScan::SkipLineRest(const unsigned char* p, std::size_t i, std:
 // its blocks hold only line ends of a kind met before, and it starts no
 // UTF-8 sequence and continues none.
 bool ReaderScan::PlainRunApplies(std::size_t i) const {
-  return width_ >= kBlock && needed_ == 0 && crlf_ends.count > 0 && (!pending_cr_ || line_start_ == offset_ + i);
+  return width_ >= kBlockSize && needed_ == 0 && crlf_ends.count > 0 && (!pending_cr_ || line_start_ == offset_ + i);
 }
 
 std::size_t ReaderScan::RunPlain(const unsigned char* p, std::size_t i, std::size_t blocks) {
@@ -108,14 +107,13 @@ std::size_t ReaderScan::RunPlain(const unsigned char* p, std::size_t i, std::siz
     if (long_lines.count == 0) long_lines.first_line = run.first_long_line;
     long_lines.count += run.long_lines;
   }
-  return i + taken * kBlock;
+  return i + taken * kBlockSize;
 }
 
 // Runs `blocks` blocks from p[i] whose masks are made. The common block, text
 // with only the kinds of line end met before and no byte that may be UTF-8,
 // is taken here with the state in locals; any other goes to Block.
 std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks) {
-  constexpr std::uint64_t kLastBit = std::uint64_t{1} << (kBlock - 1);
   std::int64_t line = lines, crlf = 0, alone = 0, invalid = 0;
   std::uint64_t start = line_start_;
   const std::uint64_t width = width_;
@@ -135,16 +133,16 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
   for (std::size_t b = 0; b < blocks; ++b) {
     const ByteMasks& m = masks_[b];
     const std::uint64_t base = offset_ + i;
-    const std::uint64_t crlf_bits = m.cr & (m.lf >> 1);
-    const std::uint64_t alone_bits = m.cr & ~crlf_bits & ~kLastBit;
+    const BlockMask crlf_bits = m.cr & (m.lf >> 1);
+    const BlockMask alone_bits = m.cr & ~crlf_bits & ~blocks::kLastByte;
     // Worked out without branches: each part is as likely as not.
     const std::uint64_t carry = pending ? 1 : 0;
     const bool lf_first = (m.lf & 1) != 0;
     const bool simple =
-        (width >= kBlock) & (m.odd == 0) & (m.lf == (m.lf & (m.cr << 1 | carry))) & (!pending | (start == base)) &
+        (width >= kBlockSize) & (m.odd == 0) & (m.lf == (m.lf & (m.cr << 1 | carry))) & (!pending | (start == base)) &
         (((crlf_bits == 0) & !(pending & lf_first)) | crlf_seen) &
         (((alone_bits == 0) & !(pending & !lf_first)) | alone_seen) &
-        ((m.high == 0) | (!in_sequence & ((m.lead & ((m.high & ~m.lead) >> 1 | kLastBit)) == 0)));
+        ((m.high == 0) | (!in_sequence & ((m.lead & ((m.high & ~m.lead) >> 1 | blocks::kLastByte)) == 0)));
     if (!simple) {
       store();
       i = Block(p, i, m);
@@ -165,62 +163,61 @@ std::size_t ReaderScan::RunBlocks(const unsigned char* p, std::size_t i, std::si
     }
     crlf_seen |= crlf_bits != 0;
     alone_seen |= alone_bits != 0;
-    // Only the first line that ends here can be longer than the 64 bytes of a
-    // block, so only it needs its length (the width is at least 64).
+    // Only the first line that ends here can be longer than a block, so only
+    // it needs its length (the width is at least a block's size).
     const std::int64_t ends = CountBits(m.cr);
     if (ends > 0) {
-      const int first = __builtin_ctzll(m.cr), last = 63 - __builtin_clzll(m.cr);
+      const int first = __builtin_ctzll(m.cr), last = static_cast<int>(blocks::LastIndex(m.cr));
       if (base + static_cast<std::uint64_t>(first) - start > width) long_lines.Add(line + 1);
       start = base + static_cast<std::uint64_t>(last) + 1 + (crlf_bits >> last & 1);
       line += ends;
     }
-    const bool cr_last = (m.cr & kLastBit) != 0;
+    const bool cr_last = (m.cr & blocks::kLastByte) != 0;
     const std::int64_t alone_here = alone_bits == 0 ? 0 : CountBits(alone_bits);
     alone += alone_here;
     crlf += ends - alone_here - (cr_last ? 1 : 0);
     if (cr_last) {  // its LF, if any, is in the next block
-      start = base + kBlock;
+      start = base + kBlockSize;
       pending = true;
     }
     invalid += CountBits(m.high);
-    i += kBlock;
+    i += kBlockSize;
   }
   store();
   return i;
 }
 
-// The 64 bytes from p[i]. Other bytes than line ends, tabs, Ctrl-Z and
+// The block from p[i]. Other bytes than line ends, tabs, Ctrl-Z and
 // those above 127 matter only by their position, so only those are looked
 // at, and a CR and the LF after it are taken together. Returns where to go on.
 std::size_t ReaderScan::Block(const unsigned char* p, std::size_t i, const ByteMasks& m) {
   const std::uint64_t base = offset_ + i;
   if (pending_cr_ && line_start_ != base) ResolveCr(false, base);  // plain bytes followed that CR
-  const std::uint64_t lf_after_cr = m.lf & (m.cr << 1 | (pending_cr_ ? 1 : 0));
+  const BlockMask lf_after_cr = m.lf & (m.cr << 1 | (pending_cr_ ? 1 : 0));
   if (m.odd != 0 || m.lf != lf_after_cr) {  // a tab, a Ctrl-Z or a lone LF: byte by byte
-    for (std::uint64_t events = m.cr | m.lf | m.high | m.odd; events != 0; events &= events - 1) {
+    for (BlockMask events = m.cr | m.lf | m.high | m.odd; events != 0; events &= events - 1) {
       std::size_t j = i + static_cast<std::size_t>(__builtin_ctzll(events));
       Step(p[j], offset_ + j);
       if (ended_) return j + 1;
     }
-    return i + kBlock;
+    return i + kBlockSize;
   }
   if (pending_cr_) ResolveCr((m.lf & 1) != 0, base);
-  constexpr std::uint64_t kLastBit = std::uint64_t{1} << (kBlock - 1);
-  const std::uint64_t crlf = m.cr & (m.lf >> 1);
-  const std::uint64_t cr_alone = m.cr & ~crlf & ~kLastBit;
+  const BlockMask crlf = m.cr & (m.lf >> 1);
+  const BlockMask cr_alone = m.cr & ~crlf & ~blocks::kLastByte;
   const bool first_of_a_kind = (crlf != 0 && crlf_ends.count == 0) || (cr_alone != 0 && cr_ends.count == 0);
-  std::uint64_t high = m.high;
+  BlockMask high = m.high;
   if (high != 0 && needed_ == 0) {
     // Code page text: where no lead byte is followed by a continuation byte,
     // no byte above 127 can be part of UTF-8, and their places do not matter.
-    const std::uint64_t continuations = high & ~m.lead;
-    if ((m.lead & (continuations >> 1 | kLastBit)) == 0) {
+    const BlockMask continuations = high & ~m.lead;
+    if ((m.lead & (continuations >> 1 | blocks::kLastByte)) == 0) {
       invalid_utf8_bytes += CountBits(high);
       high = 0;
     }
   }
   if (high != 0 || first_of_a_kind) {  // in order, one by one
-    for (std::uint64_t events = m.cr | high; events != 0; events &= events - 1) {
+    for (BlockMask events = m.cr | high; events != 0; events &= events - 1) {
       int j = __builtin_ctzll(events);
       std::uint64_t pos = base + static_cast<std::uint64_t>(j);
       if ((m.cr >> j & 1) == 0) {
@@ -229,33 +226,33 @@ std::size_t ReaderScan::Block(const unsigned char* p, std::size_t i, const ByteM
       }
       if (needed_ > 0) BreakSequence();
       EndLineAt(pos);
-      if (j + 1 < static_cast<int>(kBlock)) ResolveCr((m.lf >> (j + 1) & 1) != 0, pos + 1);
+      if (j + 1 < static_cast<int>(kBlockSize)) ResolveCr((m.lf >> (j + 1) & 1) != 0, pos + 1);
     }
-    return i + kBlock;
+    return i + kBlockSize;
   }
   // Plain text whose kinds of line end have all been met before: only the
   // lengths of its lines need each line end.
   std::int64_t line = lines;
   std::uint64_t start = line_start_;
-  for (std::uint64_t crs = m.cr; crs != 0; crs &= crs - 1) {
+  for (BlockMask crs = m.cr; crs != 0; crs &= crs - 1) {
     int j = __builtin_ctzll(crs);
     std::uint64_t pos = base + static_cast<std::uint64_t>(j);
     ++line;
     if (pos - start > width_) long_lines.Add(line);
     start = pos + 1 + (crlf >> j & 1);
   }
-  const bool cr_last = (m.cr & kLastBit) != 0;
+  const bool cr_last = (m.cr & blocks::kLastByte) != 0;
   const std::int64_t alone = cr_alone == 0 ? 0 : CountBits(cr_alone);
   cr_ends.count += alone;
   crlf_ends.count += line - lines - alone - (cr_last ? 1 : 0);
   lines = line;
   line_start_ = start;
   if (cr_last) {  // its LF, if any, is in the next block
-    line_start_ = base + kBlock;
+    line_start_ = base + kBlockSize;
     pending_cr_ = true;
     pending_cr_line_ = lines;
   }
-  return i + kBlock;
+  return i + kBlockSize;
 }
 
 void ReaderScan::Step(unsigned char c, std::uint64_t pos) {

@@ -80,7 +80,7 @@ class ReaderScan {
   std::uint64_t expected_at_ = 0;
   unsigned char next_low_ = 0x80, next_high_ = 0xBF;
   std::array<char, 4> sequence_{};
-  std::unique_ptr<ByteMasks[]> masks_;  // per block of 64 bytes, made a batch at a time
+  std::unique_ptr<ByteMasks[]> masks_;  // per block, made a batch at a time
 };
 
 }  // namespace ph::booktools

@@ -13,15 +13,15 @@
 namespace ph::line_count {
 namespace {
 
-std::uint64_t LowestBit(std::uint64_t x) { return x & (~x + 1); }
+BlockMask LowestBit(BlockMask x) { return x & (~x + 1); }
 
 // The set bit of `x` with `n` set bits below it (n < count(x)), alone:
 // halves narrowed by their counts, then at most seven bits cleared.
 template <typename Count>
-inline __attribute__((always_inline)) std::uint64_t NthBit(std::uint64_t x, std::int64_t n, Count count) {
+inline __attribute__((always_inline)) BlockMask NthBit(BlockMask x, std::int64_t n, Count count) {
   unsigned shift = 0;
   for (unsigned width : {32u, 16u, 8u}) {
-    const std::int64_t below = count(x & ((std::uint64_t{1} << width) - 1));
+    const std::int64_t below = count(x & ((BlockMask{1} << width) - 1));
     if (n >= below) {
       n -= below;
       x >>= width;
@@ -34,7 +34,7 @@ inline __attribute__((always_inline)) std::uint64_t NthBit(std::uint64_t x, std:
 
 // The CRs of two blocks, and whether either holds a Ctrl-Z.
 struct PairMasks {
-  std::uint64_t line_ends[2];
+  BlockMask line_ends[2];
   bool text_ends;
 };
 
@@ -49,19 +49,19 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
                                                     Pair pair, Count count, Nth nth) {
   std::int64_t line_ends = 0;
   std::int64_t left = due;      // CRs to count up to the next one told
-  std::uint64_t last_ends = 0;  // the CRs of the last block that had any
+  BlockMask last_ends = 0;  // the CRs of the last block that had any
   std::size_t last_block = 0;   // and where that block starts
   std::size_t consumed = 0;
   bool ended = false;
   // One block at `at`; true at a Ctrl-Z.
   auto take = [&](const BlockMasks& block, std::size_t at) __attribute__((always_inline)) {
-    std::uint64_t ends = block.line_ends;
+    BlockMask ends = block.line_ends;
     if (block.text_ends != 0) ends &= LowestBit(block.text_ends) - 1;
     std::int64_t found = count(ends);
     if (found >= left) {
-      std::uint64_t rest = ends;
+      BlockMask rest = ends;
       do {
-        const std::uint64_t bit = nth(rest, left - 1);
+        const BlockMask bit = nth(rest, left - 1);
         note(context, at + static_cast<std::size_t>(__builtin_ctzll(bit)));
         rest &= ~(bit | (bit - 1));
         found -= left;
@@ -80,22 +80,22 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
     return true;
   };
   std::size_t at = 0;
-  while (size - at >= kBlock) {
-    for (; size - at >= 2 * kBlock; at += 2 * kBlock) {
+  while (size - at >= kBlockSize) {
+    for (; size - at >= 2 * kBlockSize; at += 2 * kBlockSize) {
       const PairMasks two = pair(data + at);
       if (two.text_ends) break;
       std::int64_t found = count(two.line_ends[0]) + count(two.line_ends[1]);
       if (found >= left) {
         // Marks fall due in the pair. Dense short lines bring one every few
         // pairs, so the block of each is chosen without a branch.
-        std::uint64_t rest[2] = {two.line_ends[0], two.line_ends[1]};
+        BlockMask rest[2] = {two.line_ends[0], two.line_ends[1]};
         do {
           const std::int64_t before = left - 1;  // CRs of the rest before the one told
           const std::int64_t in_first = count(rest[0]);
           const bool second = before >= in_first;
-          const std::uint64_t bit = nth(rest[second], second ? before - in_first : before);
-          note(context, at + (second ? kBlock : 0) + static_cast<std::size_t>(__builtin_ctzll(bit)));
-          const std::uint64_t passed = bit | (bit - 1);
+          const BlockMask bit = nth(rest[second], second ? before - in_first : before);
+          note(context, at + (second ? kBlockSize : 0) + static_cast<std::size_t>(__builtin_ctzll(bit)));
+          const BlockMask passed = bit | (bit - 1);
           rest[1] = second ? rest[1] & ~passed : rest[1];
           rest[0] = second ? 0 : rest[0] & ~passed;
           found -= left;
@@ -111,16 +111,16 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
       }
       if (two.line_ends[1] != 0) {
         last_ends = two.line_ends[1];
-        last_block = at + kBlock;
+        last_block = at + kBlockSize;
       }
     }
-    if (size - at < kBlock) break;
+    if (size - at < kBlockSize) break;
     ended = take(masks(data + at), at);
     if (ended) break;
-    at += kBlock;
+    at += kBlockSize;
   }
   if (!ended && at < size) {  // the last bytes, padded with bytes that are neither
-    std::uint8_t tail[kBlock] = {};
+    std::uint8_t tail[kBlockSize] = {};
     std::memcpy(tail, data + at, size - at);
     ended = take(masks(tail), at);
   }
@@ -128,7 +128,7 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
   scan.consumed = ended ? consumed : size;
   scan.text_ended = ended;
   scan.line_ends = line_ends;
-  if (last_ends != 0) scan.last_line_end = last_block + 63 - static_cast<std::size_t>(__builtin_clzll(last_ends));
+  if (last_ends != 0) scan.last_line_end = last_block + blocks::LastIndex(last_ends);
   return scan;
 }
 
@@ -149,8 +149,8 @@ BlockMasks MasksSse2(const std::uint8_t* block) {
 BlockMasks MasksScalar(const std::uint8_t* block, std::size_t size) {
   BlockMasks masks{0, 0};
   for (std::size_t i = 0; i < size; ++i) {
-    if (block[i] == kLineEnd) masks.line_ends |= std::uint64_t{1} << i;
-    if (block[i] == kTextEnd) masks.text_ends |= std::uint64_t{1} << i;
+    if (block[i] == kLineEnd) masks.line_ends |= BlockMask{1} << i;
+    if (block[i] == kTextEnd) masks.text_ends |= BlockMask{1} << i;
   }
   return masks;
 }
@@ -164,8 +164,8 @@ __attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, s
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
     auto bits = [](__m256i a, __m256i b, __m256i c) __attribute__((target("avx2"))) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, c)))) |
-             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, c))))
+      return static_cast<BlockMask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, c)))) |
+             static_cast<BlockMask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, c))))
                  << 32;
     };
     return BlockMasks{bits(low, high, cr), bits(low, high, z)};
@@ -173,22 +173,22 @@ __attribute__((target("avx2,popcnt"))) Scan ScanAvx2(const std::uint8_t* data, s
   auto pair = [&](const std::uint8_t* blocks) __attribute__((target("avx2,popcnt"))) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 64));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + kBlockSize));
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 96));
     auto bits = [](__m256i low, __m256i high, __m256i wanted) __attribute__((target("avx2"))) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)))) |
-             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
+      return static_cast<BlockMask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)))) |
+             static_cast<BlockMask>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
                  << 32;
     };
     const __m256i any_z = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, z), _mm256_cmpeq_epi8(b, z)),
                                           _mm256_or_si256(_mm256_cmpeq_epi8(c, z), _mm256_cmpeq_epi8(d, z)));
     return PairMasks{{bits(a, b, cr), bits(c, d, cr)}, !_mm256_testz_si256(any_z, any_z)};
   };
-  auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
+  auto count = [](BlockMask x) __attribute__((target("popcnt"))) {
     return static_cast<std::int64_t>(__builtin_popcountll(x));
   };
   return ScanWith(data, size, due, step, note, context, masks, pair, count,
-                  [&](std::uint64_t x, std::int64_t n) __attribute__((target("avx2,popcnt"))) {
+                  [&](BlockMask x, std::int64_t n) __attribute__((target("avx2,popcnt"))) {
                     return NthBit(x, n, count);
                   });
 }
@@ -207,15 +207,15 @@ __attribute__((target("avx512bw,popcnt,bmi2"))) Scan ScanAvx512(const std::uint8
   };
   auto pair = [&](const std::uint8_t* blocks) __attribute__((target("avx512bw,popcnt"))) {
     const __m512i first = _mm512_loadu_si512(blocks);
-    const __m512i second = _mm512_loadu_si512(blocks + kBlock);
-    const std::uint64_t text_ends = _mm512_cmpeq_epi8_mask(first, z) | _mm512_cmpeq_epi8_mask(second, z);
+    const __m512i second = _mm512_loadu_si512(blocks + kBlockSize);
+    const BlockMask text_ends = _mm512_cmpeq_epi8_mask(first, z) | _mm512_cmpeq_epi8_mask(second, z);
     return PairMasks{{_mm512_cmpeq_epi8_mask(first, cr), _mm512_cmpeq_epi8_mask(second, cr)}, text_ends != 0};
   };
-  auto count = [](std::uint64_t x) __attribute__((target("popcnt"))) {
+  auto count = [](BlockMask x) __attribute__((target("popcnt"))) {
     return static_cast<std::int64_t>(__builtin_popcountll(x));
   };
-  auto nth = [](std::uint64_t x, std::int64_t n) __attribute__((target("bmi2"))) {
-    return static_cast<std::uint64_t>(_pdep_u64(std::uint64_t{1} << n, x));
+  auto nth = [](BlockMask x, std::int64_t n) __attribute__((target("bmi2"))) {
+    return static_cast<BlockMask>(_pdep_u64(BlockMask{1} << n, x));
   };
   return ScanWith(data, size, due, step, note, context, masks, pair, count, nth);
 }
@@ -225,22 +225,22 @@ __attribute__((target("avx512bw,popcnt,bmi2"))) Scan ScanAvx512(const std::uint8
 
 BlockMasks MasksOf(const std::uint8_t* block, std::size_t size) {
 #if defined(PH_LINE_COUNT_X86) && defined(__SSE2__)
-  if (size == kBlock) return MasksSse2(block);
+  if (size == kBlockSize) return MasksSse2(block);
 #endif
   return MasksScalar(block, size);
 }
 
 Scan ScanBaseline(const std::uint8_t* data, std::size_t size, std::int64_t due, std::int64_t step, MarkNote note,
                   void* context) {
-  auto masks = [](const std::uint8_t* block) { return MasksOf(block, kBlock); };
+  auto masks = [](const std::uint8_t* block) { return MasksOf(block, kBlockSize); };
   auto pair = [&](const std::uint8_t* blocks) {
     const BlockMasks first = masks(blocks);
-    const BlockMasks second = masks(blocks + kBlock);
+    const BlockMasks second = masks(blocks + kBlockSize);
     return PairMasks{{first.line_ends, second.line_ends}, (first.text_ends | second.text_ends) != 0};
   };
-  auto count = [](std::uint64_t x) { return static_cast<std::int64_t>(CountBits(x)); };
+  auto count = [](BlockMask x) { return blocks::CountBits(x); };
   return ScanWith(data, size, due, step, note, context, masks, pair, count,
-                  [&](std::uint64_t x, std::int64_t n) { return NthBit(x, n, count); });
+                  [&](BlockMask x, std::int64_t n) { return NthBit(x, n, count); });
 }
 
 Scanner WideScanner() {

@@ -5,27 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/byte_blocks.h"
+
 namespace ph::line_count {
 
-constexpr std::size_t kBlock = 64;
+using blocks::BlockMask;
+using blocks::kBlockSize;
 constexpr std::uint8_t kLineEnd = 13;  // CR
 constexpr std::uint8_t kTextEnd = 26;  // Ctrl-Z
 constexpr std::int64_t kNoMark = INT64_MAX;
 
-// The number of bits set. The baseline processor has no popcount
-// instruction, and the library's fallback is a call per mask; this is a
-// handful of operations.
-inline int CountBits(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
-
-// Where CRs and Ctrl-Zs lie in up to 64 bytes: bit i for byte i.
+// Where CRs and Ctrl-Zs lie in a block (or the first bytes of one).
 struct BlockMasks {
-  std::uint64_t line_ends;
-  std::uint64_t text_ends;
+  BlockMask line_ends;
+  BlockMask text_ends;
 };
 BlockMasks MasksOf(const std::uint8_t* block, std::size_t size);
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "core/cpu_features.h"
+#include "text/byte_blocks.h"
 
 namespace ph {
 namespace {
@@ -16,12 +17,12 @@ namespace {
 constexpr std::uint8_t kCR = 13;
 constexpr std::uint8_t kLF = 10;
 constexpr std::uint8_t kCtrlZ = 26;
-constexpr std::size_t kBlock = 64;
+constexpr std::size_t kBlock = blocks::kBlockSize;
 constexpr std::size_t kMostTested = 4;
 
 }  // namespace
 
-// The first test, over 64 positions at a time: the bit of a position stays
+// The first test, over a block of positions at a time: the bit of a position stays
 // set while each of the first bytes of the text matches there. Most blocks
 // are ruled out by the first byte alone.
 struct LineFindScans {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -22,7 +23,7 @@ constexpr std::size_t kChunk = 128 * 1024;
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kUtf8Longest = 4;
 constexpr std::size_t kCapacity = PlainTextReader::kMaxUnit + kUtf8Longest + kChunk;
-constexpr std::size_t kBlock = kScanBlock;
+using blocks::kBlockSize;
 constexpr std::size_t kMaskBlocks = 1024;  // blocks scanned per call in SkipToEnd
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << PlainTextReader::kIndexBits) - 1;
 
@@ -53,7 +54,7 @@ LineSource::Opened PlainTextReader::Open(std::string_view path) {
   if (int e = OpenForReading(name, true, fd); e != 0) return {nullptr, e};
   // A position keeps the offset in the bits above the display line's index.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >> (64 - kIndexBits) != 0) {
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >> (std::numeric_limits<std::uint64_t>::digits - kIndexBits) != 0) {
     ::close(fd);
     return {nullptr, EFBIG};
   }
@@ -252,7 +253,7 @@ std::uint64_t PlainTextReader::CountConvertedLine(std::uint64_t start, Tally& ta
   }
 }
 
-// Counts in 64-byte blocks: a line of printable ASCII that fits the width is
+// Counts in blocks: a line of printable ASCII that fits the width is
 // one display line, found from the block's masks alone; any other line is
 // converted to be counted.
 std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t step,
@@ -278,23 +279,23 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
       mark_at_line_start = false;
       continue;
     }
-    const std::size_t available = Have(line_start, static_cast<std::size_t>(scan - line_start) + kBlock);
+    const std::size_t available = Have(line_start, static_cast<std::size_t>(scan - line_start) + kBlockSize);
     if (available <= scan - line_start) break;  // the end of the file
     const std::uint64_t data_end = line_start + available;
     // Whole blocks of what is buffered; a shorter last one only at the end
     // of the file (Have reads on until a whole block is there).
-    std::size_t blocks = static_cast<std::size_t>(std::min<std::uint64_t>((data_end - scan) / kBlock, kMaskBlocks));
-    std::size_t last_size = kBlock;
+    std::size_t block_count = static_cast<std::size_t>(std::min<std::uint64_t>((data_end - scan) / kBlockSize, kMaskBlocks));
+    std::size_t last_size = kBlockSize;
     const char* first_block = raw_.get() + (scan - raw_start_);
-    if (blocks > 0) {
-      ScanBlocks(first_block, blocks, masks.data());
+    if (block_count > 0) {
+      ScanBlocks(first_block, block_count, masks.data());
     } else {
       last_size = static_cast<std::size_t>(data_end - scan);
       masks[0] = ScanBlockBytes(first_block, last_size);
-      blocks = 1;
+      block_count = 1;
     }
-    for (std::size_t b = 0; b < blocks && scan - line_start < kMaxUnit; ++b) {
-      const std::size_t size = b + 1 == blocks ? last_size : kBlock;
+    for (std::size_t b = 0; b < block_count && scan - line_start < kMaxUnit; ++b) {
+      const std::size_t size = b + 1 == block_count ? last_size : kBlockSize;
       const BlockMasks& m = masks[b];
       std::uint64_t ends = m.ends;
       // The common block: printable ASCII and LF line ends only. Every line
@@ -303,11 +304,11 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
       if (m.odd == 0 && ends != 0 && lf_skip == UINT64_MAX && m.cr == 0) {
         const int first = __builtin_ctzll(ends);
         const std::uint64_t at = scan + static_cast<std::uint64_t>(first);
-        const std::int64_t rest = CountBits(ends) - 1;
+        const std::int64_t rest = blocks::CountBits(ends) - 1;
         const bool first_plain = at - line_start <= kDisplayWidth && last_odd < static_cast<std::int64_t>(line_start);
         if (first_plain && tally.lines + 1 + rest < due) {
           tally.lines += 1 + rest;
-          line_start = scan + 64 - static_cast<std::uint64_t>(__builtin_clzll(ends));
+          line_start = scan + blocks::LastIndex(ends) + 1;
           mark_at_line_start = false;
           scan += size;
           continue;
@@ -324,9 +325,9 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
           mark_at_line_start = false;
           continue;
         }
-        const std::uint64_t below = m.odd & ((std::uint64_t{1} << bit) - 1);
+        const blocks::BlockMask below = m.odd & blocks::Below(static_cast<std::size_t>(bit));
         const std::int64_t odd =
-            below != 0 ? static_cast<std::int64_t>(scan) + 63 - __builtin_clzll(below) : last_odd;
+            below != 0 ? static_cast<std::int64_t>(scan + blocks::LastIndex(below)) : last_odd;
         mark_at_line_start = false;
         if (at - line_start <= kDisplayWidth &&
             (odd < static_cast<std::int64_t>(line_start) || FitsWithTabs(raw_.get() + (line_start - raw_start_),
@@ -354,7 +355,7 @@ std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t st
         }
         lf_skip = end == '\r' ? at + 1 : UINT64_MAX;
       }
-      if (m.odd != 0) last_odd = static_cast<std::int64_t>(scan) + 63 - __builtin_clzll(m.odd);
+      if (m.odd != 0) last_odd = static_cast<std::int64_t>(scan + blocks::LastIndex(m.odd));
       scan += size;
       if (line_start > scan) {  // a CR LF across the block's end: the masks after it start one byte late
         scan = line_start;

@@ -26,7 +26,7 @@ __attribute__((target("avx2"), always_inline)) inline BlockMasks ScanBlockAvx2(c
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i shift = _mm256_set1_epi8(0x60);  // 0x20..0x7E become -128..-34
   const __m256i above = _mm256_set1_epi8(-33);
-  std::uint64_t crs = 0, lfs = 0, plain = 0;
+  blocks::BlockMask crs = 0, lfs = 0, plain = 0;
   for (int part = 1; part >= 0; --part) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
     __m256i printable = _mm256_cmpgt_epi8(above, _mm256_add_epi8(x, shift));
@@ -44,7 +44,7 @@ BlockMasks ScanBlockSse2(const char* block) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i shift = _mm_set1_epi8(0x60);
   const __m128i above = _mm_set1_epi8(-33);
-  std::uint64_t crs = 0, lfs = 0, plain = 0;
+  blocks::BlockMask crs = 0, lfs = 0, plain = 0;
   for (int part = 3; part >= 0; --part) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     __m128i printable = _mm_cmpgt_epi8(above, _mm_add_epi8(x, shift));
@@ -60,7 +60,7 @@ BlockMasks ScanBlockSse2(const char* block) {
 // that the vector code runs without a call per block.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void ScanBlocksAvx2(const char* data, std::size_t count, BlockMasks* out) {
-  for (std::size_t b = 0; b < count; ++b) out[b] = ScanBlockAvx2(data + b * kScanBlock);
+  for (std::size_t b = 0; b < count; ++b) out[b] = ScanBlockAvx2(data + b * blocks::kBlockSize);
 }
 #endif
 
@@ -70,11 +70,11 @@ BlockMasks ScanBlockBytes(const char* block, std::size_t size) {
   BlockMasks m{0, 0, 0};
   for (std::size_t i = 0; i < size; ++i) {
     auto c = static_cast<unsigned char>(block[i]);
-    if (c == '\r') m.cr |= std::uint64_t{1} << i;
+    if (c == '\r') m.cr |= blocks::BlockMask{1} << i;
     if (c == '\r' || c == '\n')
-      m.ends |= std::uint64_t{1} << i;
+      m.ends |= blocks::BlockMask{1} << i;
     else if (c < 0x20 || c > 0x7E)
-      m.odd |= std::uint64_t{1} << i;
+      m.odd |= blocks::BlockMask{1} << i;
   }
   return m;
 }
@@ -88,20 +88,11 @@ void ScanBlocks(const char* data, std::size_t count, BlockMasks* out) {
 #endif
   for (std::size_t b = 0; b < count; ++b) {
 #if defined(__SSE2__)
-    out[b] = ScanBlockSse2(data + b * kScanBlock);
+    out[b] = ScanBlockSse2(data + b * blocks::kBlockSize);
 #else
-    out[b] = ScanBlockBytes(data + b * kScanBlock, kScanBlock);
+    out[b] = ScanBlockBytes(data + b * blocks::kBlockSize, blocks::kBlockSize);
 #endif
   }
-}
-
-// The machine's baseline has no popcount instruction; the library's
-// fallback is a call per mask, this is a handful of operations.
-std::int64_t CountBits(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<std::int64_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
 // A line of printable ASCII and tabs whose tabs, expanded to 8-column

@@ -10,7 +10,7 @@ namespace {
 
 ByteMasks Reference(const unsigned char* p) {
   ByteMasks m;
-  for (std::size_t i = 0; i < kMaskBlock; ++i) {
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
     std::uint64_t bit = std::uint64_t{1} << i;
     if (p[i] == 13) m.cr |= bit;
     if (p[i] == 10) m.lf |= bit;
@@ -25,14 +25,14 @@ ByteMasks Reference(const unsigned char* p) {
 // ones both match a byte-by-byte reading, on every byte value.
 TEST(ByteMasks, BothWaysMatchAByteByByteReading) {
   constexpr std::size_t kBlocks = 300;
-  std::vector<unsigned char> bytes(kBlocks * kMaskBlock);
+  std::vector<unsigned char> bytes(kBlocks * kBlockSize);
   std::mt19937 random(3);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = i < 256 ? static_cast<unsigned char>(i) : random() % 256;
   std::vector<ByteMasks> fast(kBlocks), portable(kBlocks);
   ComputeByteMasks(bytes.data(), kBlocks, fast.data());
   ComputeByteMasksPortable(bytes.data(), kBlocks, portable.data());
   for (std::size_t b = 0; b < kBlocks; ++b) {
-    ByteMasks want = Reference(bytes.data() + b * kMaskBlock);
+    ByteMasks want = Reference(bytes.data() + b * kBlockSize);
     for (const ByteMasks* got : {&fast[b], &portable[b]}) {
       EXPECT_EQ(got->cr, want.cr) << b;
       EXPECT_EQ(got->lf, want.lf) << b;
@@ -40,12 +40,6 @@ TEST(ByteMasks, BothWaysMatchAByteByByteReading) {
       EXPECT_EQ(got->high, want.high) << b;
       EXPECT_EQ(got->lead, want.lead) << b;
     }
-  }
-}
-
-TEST(ByteMasks, CountBits) {
-  for (std::uint64_t x : {0ull, 1ull, 0x8000000000000000ull, 0xFFFFFFFFFFFFFFFFull, 0x0123456789ABCDEFull}) {
-    EXPECT_EQ(CountBits(x), __builtin_popcountll(x)) << x;
   }
 }
 

@@ -67,21 +67,21 @@ TEST(LineCount, EveryScannerAgreesWithTheByteRules) {
 
 // Every CR of a block full of them, and the CR just before a Ctrl-Z.
 TEST(LineCount, MarksFallOnEveryLineEndOfAFullBlock) {
-  std::vector<std::uint8_t> bytes(3 * kBlock, kLineEnd);
-  bytes[2 * kBlock + 5] = kTextEnd;
+  std::vector<std::uint8_t> bytes(3 * kBlockSize, kLineEnd);
+  bytes[2 * kBlockSize + 5] = kTextEnd;
   for (Scanner scan : Scanners()) {
     std::vector<std::size_t> noted;
     const Scan got = scan(bytes.data(), bytes.size(), 1, 1, Note, &noted);
-    EXPECT_EQ(got.line_ends, static_cast<std::int64_t>(2 * kBlock + 5));
-    EXPECT_EQ(got.last_line_end, 2 * kBlock + 4);
+    EXPECT_EQ(got.line_ends, static_cast<std::int64_t>(2 * kBlockSize + 5));
+    EXPECT_EQ(got.last_line_end, 2 * kBlockSize + 4);
     EXPECT_TRUE(got.text_ended);
-    ASSERT_EQ(noted.size(), 2 * kBlock + 5);
+    ASSERT_EQ(noted.size(), 2 * kBlockSize + 5);
     for (std::size_t i = 0; i < noted.size(); ++i) EXPECT_EQ(noted[i], i);
   }
 }
 
 TEST(LineCount, MasksMarkEveryLineEndAndTextEnd) {
-  std::vector<std::uint8_t> block(kBlock, 'x');
+  std::vector<std::uint8_t> block(kBlockSize, 'x');
   block[0] = kLineEnd;
   block[17] = kTextEnd;
   block[63] = kLineEnd;

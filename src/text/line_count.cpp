@@ -53,17 +53,22 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
   std::size_t last_block = 0;   // and where that block starts
   std::size_t consumed = 0;
   bool ended = false;
-  // One block at `at`; true at a Ctrl-Z.
-  auto take = [&](const BlockMasks& block, std::size_t at) __attribute__((always_inline)) {
-    BlockMask ends = block.line_ends;
-    if (block.text_ends != 0) ends &= LowestBit(block.text_ends) - 1;
-    std::int64_t found = count(ends);
+  // Counts the `found` CRs of the blocks at `at` (their masks `first` and
+  // `second`), telling those that fall due. Dense short lines bring a mark
+  // every few pairs, so the block of each is chosen without a branch.
+  auto count_ends = [&](BlockMask first, BlockMask second, std::size_t at, std::int64_t found)
+                        __attribute__((always_inline)) {
     if (found >= left) {
-      BlockMask rest = ends;
+      BlockMask rest[2] = {first, second};
       do {
-        const BlockMask bit = nth(rest, left - 1);
-        note(context, at + static_cast<std::size_t>(__builtin_ctzll(bit)));
-        rest &= ~(bit | (bit - 1));
+        const std::int64_t before = left - 1;  // CRs of the rest before the one told
+        const std::int64_t in_first = count(rest[0]);
+        const bool in_second = before >= in_first;
+        const BlockMask bit = nth(rest[in_second], in_second ? before - in_first : before);
+        note(context, at + (in_second ? kBlockSize : 0) + static_cast<std::size_t>(__builtin_ctzll(bit)));
+        const BlockMask passed = bit | (bit - 1);
+        rest[1] = in_second ? rest[1] & ~passed : rest[1];
+        rest[0] = in_second ? 0 : rest[0] & ~passed;
         found -= left;
         line_ends += left;
         left = step;
@@ -71,6 +76,12 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
     }
     left -= found;
     line_ends += found;
+  };
+  // One block at `at`; true at a Ctrl-Z.
+  auto take = [&](const BlockMasks& block, std::size_t at) __attribute__((always_inline)) {
+    BlockMask ends = block.line_ends;
+    if (block.text_ends != 0) ends &= LowestBit(block.text_ends) - 1;
+    count_ends(ends, 0, at, count(ends));
     if (ends != 0) {
       last_ends = ends;
       last_block = at;
@@ -84,27 +95,7 @@ inline __attribute__((always_inline)) Scan ScanWith(const std::uint8_t* data, st
     for (; size - at >= 2 * kBlockSize; at += 2 * kBlockSize) {
       const PairMasks two = pair(data + at);
       if (two.text_ends) break;
-      std::int64_t found = count(two.line_ends[0]) + count(two.line_ends[1]);
-      if (found >= left) {
-        // Marks fall due in the pair. Dense short lines bring one every few
-        // pairs, so the block of each is chosen without a branch.
-        BlockMask rest[2] = {two.line_ends[0], two.line_ends[1]};
-        do {
-          const std::int64_t before = left - 1;  // CRs of the rest before the one told
-          const std::int64_t in_first = count(rest[0]);
-          const bool second = before >= in_first;
-          const BlockMask bit = nth(rest[second], second ? before - in_first : before);
-          note(context, at + (second ? kBlockSize : 0) + static_cast<std::size_t>(__builtin_ctzll(bit)));
-          const BlockMask passed = bit | (bit - 1);
-          rest[1] = second ? rest[1] & ~passed : rest[1];
-          rest[0] = second ? 0 : rest[0] & ~passed;
-          found -= left;
-          line_ends += left;
-          left = step;
-        } while (found >= left);
-      }
-      left -= found;
-      line_ends += found;
+      count_ends(two.line_ends[0], two.line_ends[1], at, count(two.line_ends[0]) + count(two.line_ends[1]));
       if (two.line_ends[0] != 0) {
         last_ends = two.line_ends[0];
         last_block = at;

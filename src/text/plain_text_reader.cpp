@@ -19,12 +19,12 @@ namespace ph {
 namespace {
 
 constexpr std::size_t kChunk = 128 * 1024;
-// Reads of this size land in the cache that the scan then reads from.
-constexpr std::size_t kReadSize = 64 * 1024;
+// Reads of this size land in the cache (L2) that the scan then reads from,
+// and are few enough that their own cost is small beside the copying.
+constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kUtf8Longest = 4;
 constexpr std::size_t kCapacity = PlainTextReader::kMaxUnit + kUtf8Longest + kChunk;
 using blocks::kBlockSize;
-constexpr std::size_t kMaskBlocks = 1024;  // blocks scanned per call in SkipToEnd
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << PlainTextReader::kIndexBits) - 1;
 
 std::uint64_t Position(std::uint64_t offset, std::size_t index) {
@@ -253,126 +253,160 @@ std::uint64_t PlainTextReader::CountConvertedLine(std::uint64_t start, Tally& ta
   }
 }
 
-// Counts in blocks: a line of printable ASCII that fits the width is
-// one display line, found from the block's masks alone; any other line is
-// converted to be counted.
+// The count of the display lines from where the reader stands to the end,
+// in blocks: a run of simple blocks (printable ASCII, LF line ends, lines
+// that fit) is counted from its masks alone, a line of printable ASCII and
+// tabs that fits is one display line, a longer line of printable ASCII is
+// counted by the rows its wrap makes, and any other line is converted to be
+// counted. Marks fall due as in any count (Tally).
+class PlainTextReader::EndCount {
+ public:
+  EndCount(PlainTextReader& reader, std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks)
+      : r_(reader), tally_{lines_read, step, marks} {}
+
+  std::int64_t Run() {
+    const std::int64_t lines_read = tally_.lines;
+    FinishUnitUnderWay();
+    while (r_.error_ == 0) {
+      if (scan_ - line_start_ >= kMaxUnit) {
+        CountVeryLongLine();
+        continue;
+      }
+      if (!CountBuffered()) break;
+    }
+    CountLastLine();
+    r_.unit_start_ = scan_;
+    r_.next_ = 0;
+    r_.loaded_ = false;
+    return tally_.lines - lines_read;
+  }
+
+ private:
+  static constexpr std::uint64_t kNoLineFeedToSkip = UINT64_MAX;
+
+  // The display lines left of the unit under way, if the reader stands
+  // inside one.
+  void FinishUnitUnderWay() {
+    if ((r_.loaded_ || r_.next_ > 0) && r_.HaveLine()) {
+      r_.CountUnitLines(r_.unit_start_, r_.next_, r_.lines_.size() - r_.next_, r_.following_, tally_);
+      r_.unit_start_ = r_.following_;
+    }
+    line_start_ = scan_ = r_.unit_start_;
+    due_ = tally_.NextDue();
+  }
+
+  // A line of kMaxUnit bytes or more, converted piece by piece.
+  void CountVeryLongLine() {
+    line_start_ = scan_ = r_.CountConvertedLine(line_start_, tally_);
+    due_ = tally_.NextDue();
+    last_odd_ = -1;
+    lf_skip_ = kNoLineFeedToSkip;
+    mark_at_line_start_ = false;
+  }
+
+  // Counts the blocks buffered from scan_ on, after reading more (Have reads
+  // on until a whole block is there, or the file ends): false at the end of
+  // the file.
+  bool CountBuffered() {
+    const std::size_t available = r_.Have(line_start_, static_cast<std::size_t>(scan_ - line_start_) + kBlockSize);
+    if (available <= scan_ - line_start_) return false;
+    const std::uint64_t data_end = line_start_ + available;
+    if (data_end - scan_ < kBlockSize) {  // the last bytes of the file
+      const std::size_t size = static_cast<std::size_t>(data_end - scan_);
+      CountBlock(ScanBlockBytes(BytesAt(scan_), size), size);
+      return true;
+    }
+    while (scan_ - line_start_ < kMaxUnit && data_end - scan_ >= kBlockSize) {
+      if (last_odd_ < static_cast<std::int64_t>(line_start_) && (lf_skip_ < scan_ || lf_skip_ == kNoLineFeedToSkip)) {
+        const std::size_t marks_before = tally_.marks.size();
+        AsciiRun run{scan_, line_start_, tally_.lines, due_, tally_.step, kIndexBits, &tally_.marks};
+        RunAsciiBlocks(BytesAt(scan_), static_cast<std::size_t>((data_end - scan_) / kBlockSize), run);
+        if (run.line_start != line_start_)
+          mark_at_line_start_ = tally_.marks.size() > marks_before && tally_.marks.back() == Position(run.line_start, 0);
+        scan_ = run.base;
+        line_start_ = run.line_start;
+        tally_.lines = run.lines;
+        due_ = run.due;
+        if (data_end - scan_ < kBlockSize || scan_ - line_start_ >= kMaxUnit) break;
+      }
+      CountBlock(ScanBlock(BytesAt(scan_)), kBlockSize);
+    }
+    return true;
+  }
+
+  // Each line end of the block at scan_ (its first `size` bytes) in turn.
+  void CountBlock(const BlockMasks& m, std::size_t size) {
+    for (blocks::BlockMask ends = m.ends; ends != 0; ends &= ends - 1) {
+      const std::size_t bit = blocks::FirstIndex(ends);
+      const std::uint64_t at = scan_ + bit;
+      // Read by offset: converting a line may move the buffer.
+      const char end = *BytesAt(at);
+      if (at == lf_skip_ && end == '\n') {  // the LF of a CR LF
+        line_start_ = at + 1;
+        if (mark_at_line_start_) tally_.marks.back() = Position(line_start_, 0);
+        mark_at_line_start_ = false;
+        continue;
+      }
+      const blocks::BlockMask below = m.odd & blocks::Below(bit);
+      CountLine(at, below != 0 ? static_cast<std::int64_t>(scan_ + blocks::LastIndex(below)) : last_odd_);
+      lf_skip_ = end == '\r' ? at + 1 : kNoLineFeedToSkip;
+    }
+    if (m.odd != 0) last_odd_ = static_cast<std::int64_t>(scan_ + blocks::LastIndex(m.odd));
+    scan_ += size;
+    if (line_start_ > scan_) scan_ = line_start_;  // a CR LF across the block's end
+  }
+
+  // The line from line_start_ that ends at `at`; `last_odd` is the latest
+  // byte before `at` that is not printable ASCII.
+  void CountLine(std::uint64_t at, std::int64_t last_odd) {
+    mark_at_line_start_ = false;
+    const std::uint64_t length = at - line_start_;
+    const bool ascii = last_odd < static_cast<std::int64_t>(line_start_);
+    if (length <= kDisplayWidth && (ascii || FitsWithTabs(BytesAt(line_start_), static_cast<std::size_t>(length)))) {
+      line_start_ = at + 1;
+      if (++tally_.lines == due_) {
+        tally_.marks.push_back(Position(line_start_, 0));
+        mark_at_line_start_ = true;
+        due_ = tally_.NextDue();
+      }
+      return;
+    }
+    const std::size_t marks_before = tally_.marks.size();
+    if (ascii && length <= kMaxUnit) {  // printable ASCII only, but too long: wrapped
+      const std::size_t rows = WrappedAsciiLines(std::string_view(BytesAt(line_start_), static_cast<std::size_t>(length)));
+      r_.CountUnitLines(line_start_, 0, rows, at + 1, tally_);
+      line_start_ = at + 1;
+    } else {
+      line_start_ = r_.CountConvertedLine(line_start_, tally_);
+    }
+    due_ = tally_.NextDue();
+    mark_at_line_start_ = tally_.marks.size() > marks_before && tally_.marks.back() == Position(at + 1, 0);
+  }
+
+  // A last line without a line end.
+  void CountLastLine() {
+    if (r_.error_ != 0 || scan_ <= line_start_) return;
+    if (scan_ - line_start_ <= kDisplayWidth && last_odd_ < static_cast<std::int64_t>(line_start_))
+      r_.CountUnitLines(line_start_, 0, 1, scan_, tally_);
+    else
+      scan_ = r_.CountConvertedLine(line_start_, tally_);
+  }
+
+  const char* BytesAt(std::uint64_t offset) const { return r_.raw_.get() + (offset - r_.raw_start_); }
+
+  PlainTextReader& r_;
+  Tally tally_;
+  std::uint64_t line_start_ = 0;
+  std::uint64_t scan_ = 0;                      // the next byte to scan
+  std::int64_t last_odd_ = -1;                  // the latest byte seen that is not printable ASCII
+  std::uint64_t lf_skip_ = kNoLineFeedToSkip;   // an LF here ends no line: it follows a CR
+  bool mark_at_line_start_ = false;             // the last mark is where line_start_ is
+  std::int64_t due_ = INT64_MAX;                // the line count at which the next mark falls due
+};
+
 std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t step,
                                         std::vector<std::uint64_t>& marks) {
-  Tally tally{lines_read, step, marks};
-  if ((loaded_ || next_ > 0) && HaveLine()) {  // the rest of the unit under way
-    CountUnitLines(unit_start_, next_, lines_.size() - next_, following_, tally);
-    unit_start_ = following_;
-  }
-  std::uint64_t line_start = unit_start_;
-  std::uint64_t scan = line_start;
-  std::int64_t last_odd = -1;          // the latest odd byte seen
-  std::uint64_t lf_skip = UINT64_MAX;  // an LF here ends no line: it follows a CR
-  bool mark_at_line_start = false;
-  std::int64_t due = tally.NextDue();  // the line count at which the next mark falls due
-  std::vector<BlockMasks> masks(kMaskBlocks);
-  while (error_ == 0) {
-    if (scan - line_start >= kMaxUnit) {  // a very long line: converted piece by piece
-      line_start = scan = CountConvertedLine(line_start, tally);
-      due = tally.NextDue();
-      last_odd = -1;
-      lf_skip = UINT64_MAX;
-      mark_at_line_start = false;
-      continue;
-    }
-    const std::size_t available = Have(line_start, static_cast<std::size_t>(scan - line_start) + kBlockSize);
-    if (available <= scan - line_start) break;  // the end of the file
-    const std::uint64_t data_end = line_start + available;
-    // Whole blocks of what is buffered; a shorter last one only at the end
-    // of the file (Have reads on until a whole block is there).
-    std::size_t block_count = static_cast<std::size_t>(std::min<std::uint64_t>((data_end - scan) / kBlockSize, kMaskBlocks));
-    std::size_t last_size = kBlockSize;
-    const char* first_block = raw_.get() + (scan - raw_start_);
-    if (block_count > 0) {
-      ScanBlocks(first_block, block_count, masks.data());
-    } else {
-      last_size = static_cast<std::size_t>(data_end - scan);
-      masks[0] = ScanBlockBytes(first_block, last_size);
-      block_count = 1;
-    }
-    for (std::size_t b = 0; b < block_count && scan - line_start < kMaxUnit; ++b) {
-      const std::size_t size = b + 1 == block_count ? last_size : kBlockSize;
-      const BlockMasks& m = masks[b];
-      std::uint64_t ends = m.ends;
-      // The common block: printable ASCII and LF line ends only. Every line
-      // that starts in it is shorter than the width, so only its first line
-      // end needs a look; the others are counted at once.
-      if (m.odd == 0 && ends != 0 && lf_skip == UINT64_MAX && m.cr == 0) {
-        const int first = __builtin_ctzll(ends);
-        const std::uint64_t at = scan + static_cast<std::uint64_t>(first);
-        const std::int64_t rest = blocks::CountBits(ends) - 1;
-        const bool first_plain = at - line_start <= kDisplayWidth && last_odd < static_cast<std::int64_t>(line_start);
-        if (first_plain && tally.lines + 1 + rest < due) {
-          tally.lines += 1 + rest;
-          line_start = scan + blocks::LastIndex(ends) + 1;
-          mark_at_line_start = false;
-          scan += size;
-          continue;
-        }
-      }
-      for (; ends != 0; ends &= ends - 1) {
-        const int bit = __builtin_ctzll(ends);
-        const std::uint64_t at = scan + static_cast<std::uint64_t>(bit);
-        // Read by offset: converting a line below may move the buffer.
-        const char end = raw_[static_cast<std::size_t>(at - raw_start_)];
-        if (at == lf_skip && end == '\n') {
-          line_start = at + 1;
-          if (mark_at_line_start) marks.back() = Position(line_start, 0);
-          mark_at_line_start = false;
-          continue;
-        }
-        const blocks::BlockMask below = m.odd & blocks::Below(static_cast<std::size_t>(bit));
-        const std::int64_t odd =
-            below != 0 ? static_cast<std::int64_t>(scan + blocks::LastIndex(below)) : last_odd;
-        mark_at_line_start = false;
-        if (at - line_start <= kDisplayWidth &&
-            (odd < static_cast<std::int64_t>(line_start) || FitsWithTabs(raw_.get() + (line_start - raw_start_),
-                                                                         static_cast<std::size_t>(at - line_start)))) {
-          line_start = at + 1;
-          if (++tally.lines == due) {
-            marks.push_back(Position(line_start, 0));
-            mark_at_line_start = true;
-            due = tally.NextDue();
-          }
-        } else if (odd < static_cast<std::int64_t>(line_start) && at - line_start <= kMaxUnit) {
-          // Printable ASCII only, but too long: wrapped.
-          const std::size_t lines = WrappedAsciiLines(
-              std::string_view(raw_.get() + (line_start - raw_start_), static_cast<std::size_t>(at - line_start)));
-          const std::size_t before = marks.size();
-          CountUnitLines(line_start, 0, lines, at + 1, tally);
-          due = tally.NextDue();
-          mark_at_line_start = marks.size() > before && marks.back() == Position(at + 1, 0);
-          line_start = at + 1;
-        } else {
-          const std::size_t before = marks.size();
-          line_start = CountConvertedLine(line_start, tally);
-          due = tally.NextDue();
-          mark_at_line_start = marks.size() > before && marks.back() == Position(at + 1, 0);
-        }
-        lf_skip = end == '\r' ? at + 1 : UINT64_MAX;
-      }
-      if (m.odd != 0) last_odd = static_cast<std::int64_t>(scan + blocks::LastIndex(m.odd));
-      scan += size;
-      if (line_start > scan) {  // a CR LF across the block's end: the masks after it start one byte late
-        scan = line_start;
-        break;
-      }
-    }
-  }
-  if (error_ == 0 && scan > line_start) {  // a last line without a line end
-    if (scan - line_start <= kDisplayWidth && last_odd < static_cast<std::int64_t>(line_start))
-      CountUnitLines(line_start, 0, 1, scan, tally);
-    else
-      scan = CountConvertedLine(line_start, tally);
-  }
-  unit_start_ = scan;
-  next_ = 0;
-  loaded_ = false;
-  return tally.lines - lines_read;
+  return EndCount(*this, lines_read, step, marks).Run();
 }
 
 }  // namespace ph

@@ -66,6 +66,7 @@ class PlainTextReader final : public LineSource {
       return line > lines ? line : INT64_MAX;
     }
   };
+  class EndCount;
   void CountUnitLines(std::uint64_t unit, std::size_t first, std::size_t lines, std::uint64_t following,
                       Tally& tally);
   std::uint64_t CountConvertedLine(std::uint64_t start, Tally& tally);

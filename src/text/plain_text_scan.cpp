@@ -56,13 +56,97 @@ BlockMasks ScanBlockSse2(const char* block) {
 }
 #endif
 
-// The masks of `count` whole blocks from `data`, one call per buffer so
-// that the vector code runs without a call per block.
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void ScanBlocksAvx2(const char* data, std::size_t count, BlockMasks* out) {
-  for (std::size_t b = 0; b < count; ++b) out[b] = ScanBlockAvx2(data + b * blocks::kBlockSize);
+__attribute__((target("avx512bw"), always_inline)) inline BlockMasks ScanBlockAvx512(const char* block) {
+  const __m512i x = _mm512_loadu_si512(block);
+  const blocks::BlockMask crs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r'));
+  const blocks::BlockMask lfs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
+  // 0x20..0x7E are the bytes below 0x5F once 0x20 is taken off, unsigned.
+  const blocks::BlockMask printable =
+      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
+  return {crs | lfs, ~printable & ~(crs | lfs), crs};
 }
 #endif
+
+BlockMasks ScanBlockBaseline(const char* block) {
+#if defined(__SSE2__)
+  return ScanBlockSse2(block);
+#else
+  return ScanBlockBytes(block, blocks::kBlockSize);
+#endif
+}
+
+// The run over simple blocks, inlined into a version per instruction set.
+// A block with an odd byte or a CR, a line that ends past the width, or a
+// mark that falls due ends it.
+template <typename Masks, typename Count>
+inline __attribute__((always_inline)) std::size_t RunWith(const char* data, std::size_t count, AsciiRun& run,
+                                                          Masks masks, Count bits) {
+  std::uint64_t base = run.base, line_start = run.line_start;
+  std::int64_t lines = run.lines;
+  std::size_t b = 0;
+  for (; b < count; ++b, base += blocks::kBlockSize) {
+    const BlockMasks m = masks(data + b * blocks::kBlockSize);
+    if ((m.odd | m.cr) != 0) break;
+    if (m.ends == 0) continue;  // a line that goes on
+    if (base + blocks::FirstIndex(m.ends) - line_start > kDisplayWidth) break;
+    const std::int64_t ends = bits(m.ends);
+    for (; lines + ends >= run.due; run.due += run.step) {  // marks fall due in the block: rare
+      blocks::BlockMask rest = m.ends;
+      for (std::int64_t passed = run.due - lines - 1; passed > 0; --passed) rest &= rest - 1;
+      run.marks->push_back((base + blocks::FirstIndex(rest) + 1) << run.mark_shift);
+    }
+    lines += ends;
+    line_start = base + blocks::LastIndex(m.ends) + 1;
+  }
+  run.base = base;
+  run.line_start = line_start;
+  run.lines = lines;
+  return b;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512bw,popcnt"))) std::size_t RunAsciiAvx512(const char* data, std::size_t count,
+                                                                      AsciiRun& run) {
+  return RunWith(data, count, run, [](const char* block) __attribute__((target("avx512bw"))) {
+    return ScanBlockAvx512(block);
+  }, [](blocks::BlockMask x) __attribute__((target("popcnt"))) { return std::int64_t{__builtin_popcountll(x)}; });
+}
+
+__attribute__((target("avx2,popcnt"))) std::size_t RunAsciiAvx2(const char* data, std::size_t count, AsciiRun& run) {
+  return RunWith(data, count, run, [](const char* block) __attribute__((target("avx2"))) {
+    return ScanBlockAvx2(block);
+  }, [](blocks::BlockMask x) __attribute__((target("popcnt"))) { return std::int64_t{__builtin_popcountll(x)}; });
+}
+#endif
+
+std::size_t RunAsciiBaseline(const char* data, std::size_t count, AsciiRun& run) {
+  return RunWith(data, count, run, ScanBlockBaseline, blocks::CountBits);
+}
+
+using AsciiRunner = std::size_t (*)(const char*, std::size_t, AsciiRun&);
+using BlockScanner = BlockMasks (*)(const char*);
+
+AsciiRunner BestAsciiRunner() {
+#if defined(__x86_64__)
+  if (cpu::HasAvx512Bw() && cpu::HasPopcnt()) return RunAsciiAvx512;
+  if (HasAvx2() && cpu::HasPopcnt()) return RunAsciiAvx2;
+#endif
+  return RunAsciiBaseline;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512bw"))) BlockMasks ScanOneAvx512(const char* block) { return ScanBlockAvx512(block); }
+__attribute__((target("avx2"))) BlockMasks ScanOneAvx2(const char* block) { return ScanBlockAvx2(block); }
+#endif
+
+BlockScanner BestBlockScanner() {
+#if defined(__x86_64__)
+  if (cpu::HasAvx512Bw()) return ScanOneAvx512;
+  if (HasAvx2()) return ScanOneAvx2;
+#endif
+  return ScanBlockBaseline;
+}
 
 }  // namespace
 
@@ -79,20 +163,14 @@ BlockMasks ScanBlockBytes(const char* block, std::size_t size) {
   return m;
 }
 
-void ScanBlocks(const char* data, std::size_t count, BlockMasks* out) {
-#if defined(__x86_64__)
-  if (HasAvx2()) {
-    ScanBlocksAvx2(data, count, out);
-    return;
-  }
-#endif
-  for (std::size_t b = 0; b < count; ++b) {
-#if defined(__SSE2__)
-    out[b] = ScanBlockSse2(data + b * blocks::kBlockSize);
-#else
-    out[b] = ScanBlockBytes(data + b * blocks::kBlockSize, blocks::kBlockSize);
-#endif
-  }
+BlockMasks ScanBlock(const char* block) {
+  static const BlockScanner scan = BestBlockScanner();
+  return scan(block);
+}
+
+std::size_t RunAsciiBlocks(const char* data, std::size_t count, AsciiRun& run) {
+  static const AsciiRunner runner = BestAsciiRunner();
+  return runner(data, count, run);
 }
 
 // A line of printable ASCII and tabs whose tabs, expanded to 8-column

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "text/byte_blocks.h"
 
@@ -20,9 +21,27 @@ struct BlockMasks {
 
 // The masks of the first `size` (at most a block's) bytes of `block`.
 BlockMasks ScanBlockBytes(const char* block, std::size_t size);
-// The masks of `count` whole blocks from `data`, with the widest vectors the
-// processor has.
-void ScanBlocks(const char* data, std::size_t count, BlockMasks* out);
+// The masks of one whole block, with the widest vectors the processor has.
+BlockMasks ScanBlock(const char* block);
+
+// Where a run of simple blocks stands: blocks of printable ASCII with LF
+// line ends only, in which every line that ends fits the width, so each
+// line end is one display line and the block is counted from its masks.
+struct AsciiRun {
+  std::uint64_t base;        // offset of the next block
+  std::uint64_t line_start;  // offset where the current line starts; nothing but printable ASCII lies between
+  std::int64_t lines;        // display lines counted
+  // When the count reaches `due`, the offset after that line end, shifted
+  // left by `mark_shift`, is appended to `marks`, and `due` moves on by
+  // `step`.
+  std::int64_t due;
+  std::int64_t step;
+  int mark_shift;
+  std::vector<std::uint64_t>* marks;
+};
+// Takes simple blocks from `data` (at most `count`, data[0] at run.base)
+// and stops before the first other one. Returns the number taken.
+std::size_t RunAsciiBlocks(const char* data, std::size_t count, AsciiRun& run);
 
 // True when `line` is printable ASCII and tabs that, expanded to 8-column
 // stops, fit the width: one display line.

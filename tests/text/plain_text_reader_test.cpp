@@ -74,6 +74,18 @@ std::vector<TextCase> Texts() {
     while (text.size() < 300000) text += pieces[random() % pieces.size()];
     cases.push_back({t % 2 ? "random_mix_b" : "random_mix_a", text});
   }
+  // Prose of short LF lines, counted in runs of whole blocks, broken now and
+  // then by a tab, a line to wrap, a UTF-8 character or a CR LF, each at
+  // every offset of a block in turn.
+  std::string prose;
+  for (int n = 0; prose.size() < 300000; ++n) {
+    std::string line = std::string(static_cast<std::size_t>(n * 37 % 79), 'p');
+    if (n % 41 == 0) line.insert(std::min(line.size(), static_cast<std::size_t>(n % 7)), "\t");
+    if (n % 53 == 0) line += " " + Repeat("wrap ", 20 + n % 9);
+    if (n % 67 == 0) line += "\xE2\x80\x94";
+    prose += line + (n % 89 == 0 ? "\r\n" : "\n");
+  }
+  cases.push_back({"prose_in_block_runs", prose});
   // CR LF pairs placed on every offset around the 64-byte blocks and the
   // first reads.
   std::string straddle;

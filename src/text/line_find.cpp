@@ -1,5 +1,6 @@
 #include "text/line_find.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -18,43 +19,69 @@ constexpr std::uint8_t kCR = 13;
 constexpr std::uint8_t kLF = 10;
 constexpr std::uint8_t kCtrlZ = 26;
 constexpr std::size_t kBlock = blocks::kBlockSize;
-constexpr std::size_t kMostTested = 4;
+
+// How often a byte stands in ordinary English text, per ten thousand bytes,
+// letters of either case counted together: the first test takes the text's
+// rarest bytes, so that a word that begins like many others ("thereunto")
+// is not tested mostly by its common first letters.
+int Commonness(std::uint8_t b) {
+  static constexpr int kLetters[26] = {  // a to z
+      680, 124, 232, 353, 1057, 185, 168, 506, 580, 13, 64, 335, 200,
+      561, 623, 160, 8,   498, 526, 753, 229, 82,  196, 12, 164, 6};
+  const std::uint8_t lower = b >= 'A' && b <= 'Z' ? static_cast<std::uint8_t>(b + 32) : b;
+  if (lower >= 'a' && lower <= 'z') return kLetters[lower - 'a'];
+  if (b == ' ') return 1700;
+  if (b == ',' || b == '.') return 100;
+  if (b >= '0' && b <= '9') return 30;
+  if (b >= 0x80) return 20;
+  return 10;
+}
 
 }  // namespace
 
-// The first test, over a block of positions at a time: the bit of a position stays
-// set while each of the first bytes of the text matches there. Most blocks
-// are ruled out by the first byte alone.
+// The first test, over a block of positions at a time: the bit of a
+// position stays set while each tested byte of the text matches at its
+// place from there. Most blocks are ruled out by the rarest byte alone.
 struct LineFindScans {
   static std::size_t Scalar(const LineFind& f, const std::uint8_t* text, std::size_t size, std::size_t from) {
     for (std::size_t at = from; at < size; ++at) {
       std::size_t k = 0;
-      while (k < f.tested_ && at + k < size && (text[at + k] | f.fold_[k]) == f.want_[k]) ++k;
-      if (k == f.tested_ || at + k == size) return at;
+      for (; k < f.tested_; ++k) {
+        const std::size_t i = f.tested_at_[k];
+        if (at + i < size && (text[at + i] | f.fold_[i]) != f.want_[i]) break;
+      }
+      if (k == f.tested_) return at;
     }
     return size;
   }
 
-  // `match(bytes, k)`: bit i set where bytes[i] matches byte k of the text.
+  // `match(bytes, k)`: bit i set where bytes[i] matches the k-th tested
+  // byte of the text.
   template <typename Match>
   static inline __attribute__((always_inline)) std::size_t Blocks(const LineFind& f, const std::uint8_t* text,
                                                                   std::size_t size, std::size_t from, Match match) {
     std::size_t at = from;
     // Every byte a block's test reads lies before `size`.
-    for (; at + kBlock + f.tested_ - 1 <= size; at += kBlock) {
-      std::uint64_t passing = match(text + at, 0);
-      for (std::size_t k = 1; k < f.tested_ && passing != 0; ++k) passing &= match(text + at + k, k);
-      if (passing != 0) return at + static_cast<std::size_t>(__builtin_ctzll(passing));
+    for (; at + kBlock + f.reach_ - 1 <= size; at += kBlock) {
+      // The two rarest bytes together, without a branch between them: each
+      // alone passes in most blocks of ordinary text, both in few.
+      blocks::BlockMask passing = match(text + at + f.tested_at_[0], 0) & match(text + at + f.tested_at_[1], 1);
+      for (std::size_t k = 2; k < f.tested_ && passing != 0; ++k) passing &= match(text + at + f.tested_at_[k], k);
+      if (passing != 0) return at + blocks::FirstIndex(passing);
     }
     return Scalar(f, text, size, at);
   }
 
+  // The k-th tested byte's fold and wanted bits.
+  static char FoldOf(const LineFind& f, std::size_t k) { return static_cast<char>(f.fold_[f.tested_at_[k]]); }
+  static char WantOf(const LineFind& f, std::size_t k) { return static_cast<char>(f.want_[f.tested_at_[k]]); }
+
 #if defined(PH_LINE_FIND_X86) && defined(__SSE2__)
   static std::size_t Sse2(const LineFind& f, const std::uint8_t* text, std::size_t size, std::size_t from) {
-    __m128i fold[kMostTested], want[kMostTested];
-    for (std::size_t k = 0; k < f.tested_; ++k) {
-      fold[k] = _mm_set1_epi8(static_cast<char>(f.fold_[k]));
-      want[k] = _mm_set1_epi8(static_cast<char>(f.want_[k]));
+    __m128i fold[LineFind::kMostTested], want[LineFind::kMostTested];
+    for (std::size_t k = 0; k < std::max<std::size_t>(f.tested_, 2); ++k) {
+      fold[k] = _mm_set1_epi8(FoldOf(f, k));
+      want[k] = _mm_set1_epi8(WantOf(f, k));
     }
     return Blocks(f, text, size, from, [&](const std::uint8_t* bytes, std::size_t k) {
       std::uint64_t bits = 0;
@@ -71,10 +98,10 @@ struct LineFindScans {
 #if defined(PH_LINE_FIND_X86)
   __attribute__((target("avx2"))) static std::size_t Avx2(const LineFind& f, const std::uint8_t* text,
                                                           std::size_t size, std::size_t from) {
-    __m256i fold[kMostTested], want[kMostTested];
-    for (std::size_t k = 0; k < f.tested_; ++k) {
-      fold[k] = _mm256_set1_epi8(static_cast<char>(f.fold_[k]));
-      want[k] = _mm256_set1_epi8(static_cast<char>(f.want_[k]));
+    __m256i fold[LineFind::kMostTested], want[LineFind::kMostTested];
+    for (std::size_t k = 0; k < std::max<std::size_t>(f.tested_, 2); ++k) {
+      fold[k] = _mm256_set1_epi8(FoldOf(f, k));
+      want[k] = _mm256_set1_epi8(WantOf(f, k));
     }
     return Blocks(f, text, size, from, [&](const std::uint8_t* bytes, std::size_t k) __attribute__((target("avx2"))) {
       auto half = [&](const std::uint8_t* p) __attribute__((target("avx2"))) {
@@ -87,10 +114,10 @@ struct LineFindScans {
 
   __attribute__((target("avx512bw"))) static std::size_t Avx512(const LineFind& f, const std::uint8_t* text,
                                                                 std::size_t size, std::size_t from) {
-    __m512i fold[kMostTested], want[kMostTested];
-    for (std::size_t k = 0; k < f.tested_; ++k) {
-      fold[k] = _mm512_set1_epi8(static_cast<char>(f.fold_[k]));
-      want[k] = _mm512_set1_epi8(static_cast<char>(f.want_[k]));
+    __m512i fold[LineFind::kMostTested], want[LineFind::kMostTested];
+    for (std::size_t k = 0; k < std::max<std::size_t>(f.tested_, 2); ++k) {
+      fold[k] = _mm512_set1_epi8(FoldOf(f, k));
+      want[k] = _mm512_set1_epi8(WantOf(f, k));
     }
     return Blocks(f, text, size, from, [&](const std::uint8_t* bytes, std::size_t k) __attribute__((target("avx512bw"))) {
       const __m512i v = _mm512_loadu_si512(bytes);
@@ -142,6 +169,15 @@ LineFind::LineFind(std::vector<std::uint8_t> want, std::vector<std::uint8_t> fol
     : want_(std::move(want)), fold_(std::move(fold)), kept_(kept) {
   fold_.resize(want_.size(), 0);
   tested_ = want_.size() < kMostTested ? want_.size() : kMostTested;
+  std::vector<std::size_t> order(want_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return Commonness(want_[a]) < Commonness(want_[b]); });
+  for (std::size_t k = 0; k < tested_; ++k) {
+    tested_at_[k] = order[k];
+    reach_ = std::max(reach_, order[k] + 1);
+  }
+  if (tested_ == 1) tested_at_[1] = tested_at_[0];  // the vector test takes two at once
   if (vectors == Vectors::kBest) {
     vectors = Vectors::kNone;
     for (Vectors wider : {Vectors::kSse2, Vectors::kAvx2, Vectors::kAvx512})

@@ -6,6 +6,7 @@
 // when the finder is made.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,8 +38,8 @@ class LineFind {
   Hit First(const std::uint8_t* text, std::size_t size, std::ptrdiff_t line_start, bool ends = false) const;
 
  private:
-  // The first index from `from` on where the first `tested_` bytes of the
-  // text match as far as text[0, size) reaches.
+  // The first index from `from` on where the tested bytes of the text match
+  // as far as text[0, size) reaches.
   using Scan = std::size_t (*)(const LineFind& find, const std::uint8_t* text, std::size_t size, std::size_t from);
   enum class Verdict { kFind, kNone, kUndecided };
   Verdict MatchAt(const std::uint8_t* text, std::size_t size, std::size_t at, bool ends) const;
@@ -47,7 +48,12 @@ class LineFind {
   std::vector<std::uint8_t> want_;
   std::vector<std::uint8_t> fold_;
   std::size_t kept_;
-  std::size_t tested_;  // bytes of the text that the vector test takes, at most 4
+  // The bytes of the text that the vector test takes (at most 4), by their
+  // index in it: the rarest in ordinary text, so that few places pass.
+  static constexpr std::size_t kMostTested = 4;
+  std::size_t tested_;
+  std::array<std::size_t, kMostTested> tested_at_{};
+  std::size_t reach_ = 0;  // one past the furthest tested index
   Scan scan_;
 };
 

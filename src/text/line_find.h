@@ -37,6 +37,15 @@ class LineFind {
   // `ends` there. No find holds a Ctrl-Z, which ends the text.
   Hit First(const std::uint8_t* text, std::size_t size, std::ptrdiff_t line_start, bool ends = false) const;
 
+  // The same text, found wherever it lies in its line.
+  LineFind WithoutColumnLimit() const { return LineFind(want_, fold_, SIZE_MAX); }
+  // Whether byte `b` (as it stands in the text) matches some byte of it.
+  bool MatchesSomewhere(std::uint8_t b) const {
+    for (std::size_t k = 0; k < want_.size(); ++k)
+      if ((b | fold_[k]) == want_[k]) return true;
+    return false;
+  }
+
  private:
   // The first index from `from` on where the tested bytes of the text match
   // as far as text[0, size) reaches.

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "text/plain_text.h"
 #include "text/file_open.h"
+#include "text/line_find.h"
 #include "text/plain_text_scan.h"
 
 
@@ -229,14 +231,15 @@ void PlainTextReader::Seek(std::uint64_t position) {
 }
 
 // Appends the marks that fall due among the `lines` display lines of the
-// unit at `unit` (the next unit starts at `following`), and counts them.
+// unit at `unit` from its line `first` on, and counts them; `after_last` is
+// the position after the last of them.
 void PlainTextReader::CountUnitLines(std::uint64_t unit, std::size_t first, std::size_t lines,
-                                     std::uint64_t following, Tally& tally) {
+                                     std::uint64_t after_last, Tally& tally) {
   for (;;) {
     std::int64_t due = static_cast<std::int64_t>(tally.marks.size()) * tally.step - tally.lines;
     if (due <= 0 || due > static_cast<std::int64_t>(lines)) break;
     std::size_t after = first + static_cast<std::size_t>(due);
-    tally.marks.push_back(after < first + lines ? Position(unit, after) : Position(following, 0));
+    tally.marks.push_back(after < first + lines ? Position(unit, after) : after_last);
   }
   tally.lines += static_cast<std::int64_t>(lines);
 }
@@ -246,7 +249,7 @@ void PlainTextReader::CountUnitLines(std::uint64_t unit, std::size_t first, std:
 std::uint64_t PlainTextReader::CountConvertedLine(std::uint64_t start, Tally& tally) {
   for (std::uint64_t unit = start;;) {
     if (!LoadUnit(unit)) return unit;
-    CountUnitLines(unit, 0, lines_.size(), following_, tally);
+    CountUnitLines(unit, 0, lines_.size(), Position(following_, 0), tally);
     const bool cut = following_ == unit + lines_length_;
     unit = following_;
     if (!cut) return unit;
@@ -261,24 +264,38 @@ std::uint64_t PlainTextReader::CountConvertedLine(std::uint64_t start, Tally& ta
 // counted. Marks fall due as in any count (Tally).
 class PlainTextReader::EndCount {
  public:
-  EndCount(PlainTextReader& reader, std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks)
-      : r_(reader), tally_{lines_read, step, marks} {}
+  // With a `find`, the count stops before the first display line that
+  // holds one.
+  EndCount(PlainTextReader& reader, std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks,
+           const LineFind* find = nullptr)
+      : r_(reader), tally_{lines_read, step, marks}, find_(find) {
+    if (find != nullptr) {
+      anywhere_.emplace(find->WithoutColumnLimit());
+      // Spaces are what tabs become: with one in the text, a line with a
+      // tab is converted to be searched.
+      tabs_may_match_ = find->MatchesSomewhere(' ');
+    }
+  }
 
-  std::int64_t Run() {
+  Skipped Run() {
     const std::int64_t lines_read = tally_.lines;
     FinishUnitUnderWay();
-    while (r_.error_ == 0) {
+    while (r_.error_ == 0 && !stopped_) {
       if (scan_ - line_start_ >= kMaxUnit) {
         CountVeryLongLine();
         continue;
       }
       if (!CountBuffered()) break;
     }
-    CountLastLine();
-    r_.unit_start_ = scan_;
-    r_.next_ = 0;
-    r_.loaded_ = false;
-    return tally_.lines - lines_read;
+    if (!stopped_) CountLastLine();
+    if (stopped_) {
+      r_.Seek(stop_);
+    } else {
+      r_.unit_start_ = scan_;
+      r_.next_ = 0;
+      r_.loaded_ = false;
+    }
+    return {tally_.lines - lines_read, stopped_};
   }
 
  private:
@@ -288,7 +305,13 @@ class PlainTextReader::EndCount {
   // inside one.
   void FinishUnitUnderWay() {
     if ((r_.loaded_ || r_.next_ > 0) && r_.HaveLine()) {
-      r_.CountUnitLines(r_.unit_start_, r_.next_, r_.lines_.size() - r_.next_, r_.following_, tally_);
+      std::size_t row = r_.next_;
+      while (find_ != nullptr && row < r_.lines_.size() && !HoldsFind(r_.lines_[row])) ++row;
+      if (find_ == nullptr) row = r_.lines_.size();
+      const bool found = row < r_.lines_.size();
+      const std::uint64_t after = found ? Position(r_.unit_start_, row) : Position(r_.following_, 0);
+      r_.CountUnitLines(r_.unit_start_, r_.next_, row - r_.next_, after, tally_);
+      if (found) Stop(after);
       r_.unit_start_ = r_.following_;
     }
     line_start_ = scan_ = r_.unit_start_;
@@ -297,7 +320,9 @@ class PlainTextReader::EndCount {
 
   // A line of kMaxUnit bytes or more, converted piece by piece.
   void CountVeryLongLine() {
-    line_start_ = scan_ = r_.CountConvertedLine(line_start_, tally_);
+    line_start_ = scan_ = CountConverted(line_start_);
+    if (stopped_) return;
+    NextCandidate();
     due_ = tally_.NextDue();
     last_odd_ = -1;
     lf_skip_ = kNoLineFeedToSkip;
@@ -311,16 +336,22 @@ class PlainTextReader::EndCount {
     const std::size_t available = r_.Have(line_start_, static_cast<std::size_t>(scan_ - line_start_) + kBlockSize);
     if (available <= scan_ - line_start_) return false;
     const std::uint64_t data_end = line_start_ + available;
+    data_end_ = data_end;
+    if (find_ != nullptr && candidate_ == kNone && searched_to_ < data_end) FindCandidate(searched_to_);
     if (data_end - scan_ < kBlockSize) {  // the last bytes of the file
       const std::size_t size = static_cast<std::size_t>(data_end - scan_);
       CountBlock(ScanBlockBytes(BytesAt(scan_), size), size);
       return true;
     }
-    while (scan_ - line_start_ < kMaxUnit && data_end - scan_ >= kBlockSize) {
-      if (last_odd_ < static_cast<std::int64_t>(line_start_) && (lf_skip_ < scan_ || lf_skip_ == kNoLineFeedToSkip)) {
+    while (scan_ - line_start_ < kMaxUnit && data_end - scan_ >= kBlockSize && !stopped_) {
+      // Runs stop short of the block where a find may begin (which may lie
+      // in the line under way, before scan_).
+      const std::uint64_t run_end = std::max(scan_, std::min(data_end, candidate_));
+      if (last_odd_ < static_cast<std::int64_t>(line_start_) && (lf_skip_ < scan_ || lf_skip_ == kNoLineFeedToSkip) &&
+          run_end - scan_ >= kBlockSize) {
         const std::size_t marks_before = tally_.marks.size();
         AsciiRun run{scan_, line_start_, tally_.lines, due_, tally_.step, kIndexBits, &tally_.marks};
-        RunAsciiBlocks(BytesAt(scan_), static_cast<std::size_t>((data_end - scan_) / kBlockSize), run);
+        RunAsciiBlocks(BytesAt(scan_), static_cast<std::size_t>((run_end - scan_) / kBlockSize), run);
         if (run.line_start != line_start_)
           mark_at_line_start_ = tally_.marks.size() > marks_before && tally_.marks.back() == Position(run.line_start, 0);
         scan_ = run.base;
@@ -336,7 +367,7 @@ class PlainTextReader::EndCount {
 
   // Each line end of the block at scan_ (its first `size` bytes) in turn.
   void CountBlock(const BlockMasks& m, std::size_t size) {
-    for (blocks::BlockMask ends = m.ends; ends != 0; ends &= ends - 1) {
+    for (blocks::BlockMask ends = m.ends; ends != 0 && !stopped_; ends &= ends - 1) {
       const std::size_t bit = blocks::FirstIndex(ends);
       const std::uint64_t at = scan_ + bit;
       // Read by offset: converting a line may move the buffer.
@@ -362,7 +393,28 @@ class PlainTextReader::EndCount {
     mark_at_line_start_ = false;
     const std::uint64_t length = at - line_start_;
     const bool ascii = last_odd < static_cast<std::int64_t>(line_start_);
-    if (length <= kDisplayWidth && (ascii || FitsWithTabs(BytesAt(line_start_), static_cast<std::size_t>(length)))) {
+    const bool fits =
+        length <= kDisplayWidth && (ascii || FitsWithTabs(BytesAt(line_start_), static_cast<std::size_t>(length)));
+    if (find_ != nullptr && MayHoldFind(at, ascii, fits)) {
+      if (fits && ascii) {  // the bytes are the display line
+        if (BytesHoldFind(line_start_, at)) return Stop(Position(line_start_, 0));
+      } else {
+        const std::size_t marks_before = tally_.marks.size();
+        line_start_ = CountConverted(line_start_);
+        if (stopped_) return;
+        due_ = tally_.NextDue();
+        mark_at_line_start_ = tally_.marks.size() > marks_before && tally_.marks.back() == Position(at + 1, 0);
+        return NextCandidate();
+      }
+    }
+    CountUnconverted(at, ascii, fits);
+    NextCandidate();
+  }
+
+  // The line from line_start_ to `at` counted without a search.
+  void CountUnconverted(std::uint64_t at, bool ascii, bool fits) {
+    const std::uint64_t length = at - line_start_;
+    if (fits) {
       line_start_ = at + 1;
       if (++tally_.lines == due_) {
         tally_.marks.push_back(Position(line_start_, 0));
@@ -374,7 +426,7 @@ class PlainTextReader::EndCount {
     const std::size_t marks_before = tally_.marks.size();
     if (ascii && length <= kMaxUnit) {  // printable ASCII only, but too long: wrapped
       const std::size_t rows = WrappedAsciiLines(std::string_view(BytesAt(line_start_), static_cast<std::size_t>(length)));
-      r_.CountUnitLines(line_start_, 0, rows, at + 1, tally_);
+      r_.CountUnitLines(line_start_, 0, rows, Position(at + 1, 0), tally_);
       line_start_ = at + 1;
     } else {
       line_start_ = r_.CountConvertedLine(line_start_, tally_);
@@ -386,10 +438,79 @@ class PlainTextReader::EndCount {
   // A last line without a line end.
   void CountLastLine() {
     if (r_.error_ != 0 || scan_ <= line_start_) return;
-    if (scan_ - line_start_ <= kDisplayWidth && last_odd_ < static_cast<std::int64_t>(line_start_))
-      r_.CountUnitLines(line_start_, 0, 1, scan_, tally_);
+    const bool ascii_fits = scan_ - line_start_ <= kDisplayWidth && last_odd_ < static_cast<std::int64_t>(line_start_);
+    if (find_ != nullptr && ascii_fits && candidate_ < scan_ && BytesHoldFind(line_start_, scan_))
+      Stop(Position(line_start_, 0));
+    else if (ascii_fits)
+      r_.CountUnitLines(line_start_, 0, 1, Position(scan_, 0), tally_);
     else
-      scan_ = r_.CountConvertedLine(line_start_, tally_);
+      scan_ = CountConverted(line_start_);
+  }
+
+  // Whether the line from line_start_ to `at` may hold a find: a line of
+  // printable ASCII is searched in its bytes (its display lines are parts
+  // of it), as is one with tabs that fits unless the text has a space;
+  // any other line is converted to be searched.
+  bool MayHoldFind(std::uint64_t at, bool ascii, bool fits) const {
+    if (ascii || (fits && !tabs_may_match_)) return candidate_ < at;
+    return true;
+  }
+
+  // The next place from `from` on where the text matches in the bytes, or
+  // none, searched as far as the bytes buffered reach; a match that may
+  // run on past them is taken as one.
+  void FindCandidate(std::uint64_t from) {
+    from = std::max(from, line_start_);
+    candidate_ = kNone;
+    searched_to_ = data_end_;
+    if (from >= data_end_) {
+      searched_to_ = from;
+      return;
+    }
+    const std::size_t size = static_cast<std::size_t>(data_end_ - from);
+    const bool ends = r_.physical_end_ && data_end_ == r_.BytesRead();
+    const LineFind::Hit hit = anywhere_->First(reinterpret_cast<const std::uint8_t*>(BytesAt(from)), size, 0, ends);
+    if (hit.index < size) candidate_ = from + hit.index;
+  }
+
+  // Converts the line at `start` unit by unit and counts its display lines,
+  // or, with a find, those before the first that holds one. Returns where
+  // the next line starts.
+  std::uint64_t CountConverted(std::uint64_t start) {
+    if (find_ == nullptr) return r_.CountConvertedLine(start, tally_);
+    for (std::uint64_t unit = start;;) {
+      if (!r_.LoadUnit(unit)) return unit;
+      std::size_t row = 0;
+      while (row < r_.lines_.size() && !HoldsFind(r_.lines_[row])) ++row;
+      const bool found = row < r_.lines_.size();
+      r_.CountUnitLines(unit, 0, row, found ? Position(unit, row) : Position(r_.following_, 0), tally_);
+      if (found) {
+        Stop(Position(unit, row));
+        return unit;
+      }
+      const bool cut = r_.following_ == unit + r_.lines_length_;
+      unit = r_.following_;
+      if (!cut) return unit;
+    }
+  }
+
+  // Once the line that holds the place found is counted, the next place.
+  void NextCandidate() {
+    if (find_ != nullptr && candidate_ != kNone && candidate_ < line_start_) FindCandidate(line_start_);
+  }
+
+  bool BytesHoldFind(std::uint64_t from, std::uint64_t to) const {
+    const auto size = static_cast<std::size_t>(to - from);
+    return find_->First(reinterpret_cast<const std::uint8_t*>(BytesAt(from)), size, 0, true).index < size;
+  }
+
+  bool HoldsFind(const std::string& line) const {
+    return find_->First(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 0, true).index < line.size();
+  }
+
+  void Stop(std::uint64_t position) {
+    stopped_ = true;
+    stop_ = position;
   }
 
   const char* BytesAt(std::uint64_t offset) const { return r_.raw_.get() + (offset - r_.raw_start_); }
@@ -402,11 +523,26 @@ class PlainTextReader::EndCount {
   std::uint64_t lf_skip_ = kNoLineFeedToSkip;   // an LF here ends no line: it follows a CR
   bool mark_at_line_start_ = false;             // the last mark is where line_start_ is
   std::int64_t due_ = INT64_MAX;                // the line count at which the next mark falls due
+  std::uint64_t data_end_ = 0;                  // the end of the bytes buffered
+
+  static constexpr std::uint64_t kNone = UINT64_MAX;
+  const LineFind* const find_;
+  std::optional<LineFind> anywhere_;  // the text, found in the bytes wherever it lies
+  bool tabs_may_match_ = false;
+  std::uint64_t candidate_ = kNone;   // where the text may be found next, in the bytes
+  std::uint64_t searched_to_ = 0;     // the bytes before this hold no other place
+  bool stopped_ = false;
+  std::uint64_t stop_ = 0;            // the position of the display line with the find
 };
 
 std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t step,
                                         std::vector<std::uint64_t>& marks) {
-  return EndCount(*this, lines_read, step, marks).Run();
+  return EndCount(*this, lines_read, step, marks).Run().lines;
+}
+
+LineSource::Skipped PlainTextReader::SkipLinesWithoutFind(const LineFind& find, std::int64_t lines_read,
+                                                          std::int64_t step, std::vector<std::uint64_t>& marks) {
+  return EndCount(*this, lines_read, step, marks, &find).Run();
 }
 
 }  // namespace ph

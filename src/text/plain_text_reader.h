@@ -38,6 +38,9 @@ class PlainTextReader final : public LineSource {
   std::size_t ReadLine(std::uint8_t* dest, std::size_t capacity) override;
   // In display lines.
   std::int64_t SkipToEnd(std::int64_t lines_read, std::int64_t step, std::vector<std::uint64_t>& marks) override;
+  // In display lines; a find is one in a display line as the reader gives it.
+  Skipped SkipLinesWithoutFind(const LineFind& find, std::int64_t lines_read, std::int64_t step,
+                               std::vector<std::uint64_t>& marks) override;
   std::uint64_t Tell() const override;
   void Seek(std::uint64_t position) override;
   // Back to the start, with nothing kept of what was read: the file may
@@ -67,7 +70,7 @@ class PlainTextReader final : public LineSource {
     }
   };
   class EndCount;
-  void CountUnitLines(std::uint64_t unit, std::size_t first, std::size_t lines, std::uint64_t following,
+  void CountUnitLines(std::uint64_t unit, std::size_t first, std::size_t lines, std::uint64_t after_last,
                       Tally& tally);
   std::uint64_t CountConvertedLine(std::uint64_t start, Tally& tally);
 

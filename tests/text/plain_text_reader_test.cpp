@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "text/line_find.h"
 #include "text/plain_text.h"
 #include "text/text_file.h"
 #include "support/test_support.h"
@@ -157,6 +158,57 @@ TEST_P(PlainTexts, SkipToEndCountsAndMarksDisplayLines) {
       for (std::size_t k = marks_before; k < marks.size(); ++k) {
         f.Seek(marks[k]);
         std::size_t next = k * static_cast<std::size_t>(step);
+        if (next < expected.size()) {
+          ASSERT_EQ(Line(f), expected[next]) << "mark " << k;
+        } else {
+          EXPECT_TRUE(f.Eof()) << "mark " << k;
+        }
+      }
+    }
+  }
+}
+
+// A find as the viewer's search makes it: letters in either case, within
+// the 80 bytes of a display line.
+LineFind FindOf(const std::string& text) {
+  std::vector<std::uint8_t> want, fold;
+  for (char c : text) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    fold.push_back(letter ? 0x20 : 0);
+    want.push_back(static_cast<std::uint8_t>(c | fold.back()));
+  }
+  return LineFind(want, fold, 80);
+}
+
+bool LineHolds(const LineFind& find, const std::string& line) {
+  return find.First(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), 0, true).index < line.size();
+}
+
+// The search's skip counts the display lines before the first that holds
+// the text, however the source line was converted or wrapped, and notes
+// the marks on the way as SkipToEnd does.
+TEST_P(PlainTexts, SkippingToAFindStopsBeforeItsDisplayLine) {
+  const std::int64_t total = static_cast<std::int64_t>(expected.size());
+  for (const char* text : {"word", "WORD W", "pp", "after", "q q", "Caf\x82", "zzzz", "k\r", "a"}) {
+    const LineFind find = FindOf(text);
+    for (std::int64_t read : {std::int64_t{0}, std::int64_t{1}, total / 3, total}) {
+      if (read > total) continue;
+      SCOPED_TRACE(std::string("text \"") + text + "\", lines read first " + std::to_string(read));
+      std::int64_t first_find = read;
+      while (first_find < total && !LineHolds(find, expected[static_cast<std::size_t>(first_find)])) ++first_find;
+      TextFile f;
+      Open(f);
+      for (std::int64_t i = 0; i < read; ++i) Line(f);
+      constexpr std::int64_t kStep = 3;
+      std::vector<std::uint64_t> marks(static_cast<std::size_t>(read / kStep + 1), 0);
+      const std::size_t marks_before = marks.size();
+      const TextFile::Skipped skipped = f.SkipLinesWithoutFind(find, read, kStep, marks);
+      ASSERT_EQ(skipped.lines, first_find - read);
+      ASSERT_EQ(skipped.stopped, first_find < total);
+      ASSERT_EQ(marks.size(), std::max<std::size_t>(marks_before, static_cast<std::size_t>(first_find / kStep + 1)));
+      for (std::size_t k = marks_before; k < marks.size(); ++k) {
+        f.Seek(marks[k]);
+        const std::size_t next = k * static_cast<std::size_t>(kStep);
         if (next < expected.size()) {
           ASSERT_EQ(Line(f), expected[next]) << "mark " << k;
         } else {

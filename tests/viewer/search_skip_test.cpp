@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,15 @@
 namespace ph {
 namespace {
 
-using Reader = test::ChapterReader;
+// A chapter file read with the book's line rules, or (`plain`) a single
+// text converted as it is read.
+struct Reader : test::ChapterReader {
+  Reader(const std::string& path, bool plain) : test::ChapterReader(path) {
+    if (!plain) return;
+    if (book.ChapterText.OpenPlainText(path) != 0) throw std::runtime_error("open failed");
+    viewer.LoadFromStart();
+  }
+};
 
 struct WindowState {
   int current_line, last_line;
@@ -56,8 +65,8 @@ std::string UpperCased(const std::string& typed) {
 // the window refilled at slot 376. Counts the finds, and notes the state at
 // each of the `wanted` ones (counted from 1) and, as the last, at the end.
 std::vector<WindowState> LineByLine(const std::string& path, const std::string& text,
-                                    const std::vector<std::size_t>& wanted, std::size_t& finds) {
-  Reader r(path);
+                                    const std::vector<std::size_t>& wanted, std::size_t& finds, bool plain = false) {
+  Reader r(path, plain);
   Viewer& v = r.viewer;
   std::vector<WindowState> states;
   finds = 0;
@@ -81,8 +90,9 @@ std::vector<WindowState> LineByLine(const std::string& path, const std::string& 
 // The search itself, going on at every find before the `find`-th (from 1)
 // and looking at the state where it waits at that one; past the last find,
 // the state after "Nothing found.".
-WindowState SearchTo(const std::string& path, const std::string& text, std::size_t find, std::size_t finds) {
-  Reader r(path);
+WindowState SearchTo(const std::string& path, const std::string& text, std::size_t find, std::size_t finds,
+                     bool plain = false) {
+  Reader r(path, plain);
   r.viewer.SearchText.Assign(text);
   for (std::size_t k = 1; k < find; ++k) r.backend.AtNextWait(keys::kEnter);
   if (find <= finds) {
@@ -167,17 +177,19 @@ class RandomChapter {
   std::mt19937& rng_;
 };
 
-TEST(SearchSkip, LeavesTheWindowAsTheScanLineByLineAtEveryFindAndAtTheEnd) {
+// `plain`: the chapters are read as single texts, their lines converted and
+// wrapped, and the search passes over them in the bytes all the same.
+void ExpectSearchesAsTheScanLineByLine(int rounds, bool plain) {
   std::mt19937 rng(20261220u);
   RandomChapter chapters(rng);
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const std::string word = chapters.Word();
     const std::string text = UpperCased(word);
     test::TempDir dir;
     const std::string path = dir.File("c.txt");
     dir.Write("c.txt", chapters.Bytes(word));
     std::size_t finds = 0;
-    LineByLine(path, text, {}, finds);
+    LineByLine(path, text, {}, finds, plain);
     SCOPED_TRACE("round " + std::to_string(round) + ", \"" + word + "\", " + std::to_string(finds) + " finds");
     // Some finds, each reached afresh, and the end.
     std::vector<std::size_t> looked_at;
@@ -185,12 +197,18 @@ TEST(SearchSkip, LeavesTheWindowAsTheScanLineByLineAtEveryFindAndAtTheEnd) {
       if (find >= 1 && find <= finds && std::find(looked_at.begin(), looked_at.end(), find) == looked_at.end())
         looked_at.push_back(find);
     std::sort(looked_at.begin(), looked_at.end());
-    const std::vector<WindowState> want = LineByLine(path, text, looked_at, finds);
+    const std::vector<WindowState> want = LineByLine(path, text, looked_at, finds, plain);
     for (std::size_t i = 0; i < looked_at.size(); ++i)
-      ASSERT_EQ(SearchTo(path, text, looked_at[i], finds), want[i]) << "find " << looked_at[i];
-    ASSERT_EQ(SearchTo(path, text, finds + 1, finds), want.back()) << "the end";
+      ASSERT_EQ(SearchTo(path, text, looked_at[i], finds, plain), want[i]) << "find " << looked_at[i];
+    ASSERT_EQ(SearchTo(path, text, finds + 1, finds, plain), want.back()) << "the end";
   }
 }
+
+TEST(SearchSkip, LeavesTheWindowAsTheScanLineByLineAtEveryFindAndAtTheEnd) {
+  ExpectSearchesAsTheScanLineByLine(150, false);
+}
+
+TEST(SearchSkip, InASingleTextLeavesTheWindowAsTheScanLineByLine) { ExpectSearchesAsTheScanLineByLine(60, true); }
 
 // Reaches the state at every find and at the end, and compares each with
 // the scan line by line.

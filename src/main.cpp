@@ -17,23 +17,38 @@
 #include "devices/printer/cups_printer.h"
 #include "devices/terminal/terminal_session.h"
 #include "shell/shell.h"
+#include "shell/unpacking_notice.h"
 
 namespace {
 
 // Runs the reader on what `origin` names (`path`); a directory has been
-// made current already.
+// made current already. The files of an archive that could not be extracted
+// are named, with the reason, once the terminal is given back.
 int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSession& session) {
-  return ph::RunOnTerminal([&](ph::Console& console) {
+  const int status = ph::RunOnTerminal([&](ph::Console& console) {
     ph::CupsPrinter printer;
     printer.WatchBreaks(&console);
     if (origin.archive) origin.archive->WatchBreaks(&console);
     auto program = std::make_unique<ph::Program>(console, printer);
     program->shell.KeepPlaces(session.Places(), session.Resume());
-    if (origin.archive) program->shell.UseSource(*origin.archive, path);
+    ph::UnpackingNotice notice(console, program->toolkit);
+    if (origin.archive) {
+      origin.archive->WatchOpening(&notice);
+      program->shell.UseSource(*origin.archive, path);
+    }
+    struct Unwatch {
+      ph::ArchiveBook* archive;
+      ~Unwatch() {
+        if (archive != nullptr) archive->WatchOpening(nullptr);
+      }
+    } unwatch{origin.archive.get()};
     ph::ProgramExit end = origin.kind == ph::BookOrigin::Kind::kText ? program->RunText(path) : program->Run();
     end.error += session.TakeWarning();
     return end;
   });
+  if (origin.archive)
+    for (const std::string& line : origin.archive->Problems()) std::fprintf(stderr, "pagehaven: %s\n", line.c_str());
+  return status;
 }
 
 // --export-html and --export-epub: the book is opened here, where the

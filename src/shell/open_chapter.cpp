@@ -50,6 +50,8 @@ std::string Shell::ConfigMissingError(int error) const {
     place = std::filesystem::current_path(error).string();
     if (error) place = ".";
   }
+  if (const std::string why = source_->TakeReason(kConfigOpenName); !why.empty())
+    return "pagehaven: " + MessageName(place) + ": " + why + "\n";
   if (error == ENOENT) return std::string("pagehaven: no ") + kConfigName + " in " + MessageName(place) + "\n";
   return std::string("pagehaven: cannot open ") + kConfigName + " in " + MessageName(place) + ": " +
          std::strerror(error) + "\n";
@@ -69,6 +71,10 @@ void Shell::OpenChapterFileThen(const std::function<void()>& show) {
   // read fails with it and is reported as a failed read.
   const int error = source_->Open(book_.ChapterText, name.View(), true);
   const bool not_regular = error == EISDIR || error == TextFile::kNotRegularFile;
+  if (error == ECANCELED && !is_config) {  // the reader stopped a long unpacking: back to the menu
+    tk_.LastKey = KeyNone;
+    return;
+  }
   if (error != 0 && !(is_config && not_regular)) {
     tk_.ClearAll();
     if (is_config) {

@@ -16,6 +16,10 @@ class BookSource {
   // `regular_only` anything but a regular file is refused. Returns 0 or the
   // errno value of the failure.
   virtual int Open(TextFile& file, std::string_view name, bool regular_only) = 0;
+  // Why `name` could not be opened, where the source knows more than the
+  // errno value tells ("" otherwise): for the line on standard error, which
+  // then names it only once.
+  virtual std::string TakeReason(std::string_view /*name*/) { return {}; }
 };
 
 // A book in a directory, the current one unless another is given: names are

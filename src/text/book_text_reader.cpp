@@ -112,6 +112,7 @@ LineSource::Opened BookTextReader::Copy() const {
   }
   auto copy = std::make_unique<BookTextReader>(fd, path_, origin_, true);
   copy->WatchBreaks(break_check_);
+  copy->ReadWhileGrowing(growing_);
   return {std::move(copy), 0};
 }
 
@@ -351,9 +352,15 @@ bool BookTextReader::ReadMoreAfterRest() {
 }
 
 std::size_t BookTextReader::ReadBufferAt(std::size_t at, std::size_t size) {
+  int growth_error = 0;
+  if (growing_ != nullptr) {
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset >= 0) growth_error = growing_->GrowTo(static_cast<std::uint64_t>(offset) + size);
+  }
   const ssize_t n = ReadAnsweringBreak(fd_, buffer_.get() + at, size, break_check_);
   if (n < 0) error_ = errno;
-  if (n == 0) physical_end_ = true;
+  if (n == 0 && growth_error != 0) error_ = growth_error;  // the file ends early, and says why
+  if (n == 0 && error_ == 0) physical_end_ = true;
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/byte_blocks.h"
+#include "text/growing_file.h"
 #include "text/line_find.h"
 #include "text/line_source.h"
 
@@ -61,6 +62,10 @@ class BookTextReader final : public LineSource {
     return SkipLines(&find, lines_read, step, marks);
   }
   bool ShrankUnderReader() const override;
+  // The file is still being written by `growing` (nullptr: it is whole): it
+  // is asked to grow before each read, and its failure ends the text as a
+  // read error would. Copies read it the same way.
+  void ReadWhileGrowing(GrowingFile* growing) { growing_ = growing; }
   Opened Copy() const override;
   bool IsOpen() const override { return fd_ >= 0; }
   int Close() override;
@@ -152,6 +157,7 @@ class BookTextReader final : public LineSource {
   std::size_t next_ctrl_z_ = 0;  // index of the first 26 at or after pos_, or end_
   bool physical_end_ = false;
   bool text_ended_ = false;  // a Ctrl-Z was met
+  GrowingFile* growing_ = nullptr;
 };
 
 }  // namespace ph

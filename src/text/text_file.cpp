@@ -37,12 +37,13 @@ int TextFile::Open(std::string_view name, bool regular_only) {
   return Take({std::make_unique<BookTextReader>(fd, path, BookTextReader::Origin::kName, regular_only), 0}, path);
 }
 
-int TextFile::OpenDescriptor(int fd, std::string display_path) {
+int TextFile::OpenDescriptor(int fd, std::string display_path, GrowingFile* growing) {
   if (int e = CheckRegularAtStart(fd); e != 0) {
     ::close(fd);
     return Take({nullptr, e}, {});
   }
   auto source = std::make_unique<BookTextReader>(fd, display_path, BookTextReader::Origin::kDescriptor, true);
+  source->ReadWhileGrowing(growing);
   return Take({std::move(source), 0}, std::move(display_path));
 }
 

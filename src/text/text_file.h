@@ -40,8 +40,9 @@ class TextFile {
   // Reads an already open file: takes `fd` (which must be a regular file)
   // over and reads it from its start; `display_path` is what Path() tells.
   // Reopen then goes back to the start of the same descriptor. Returns 0 or
-  // the errno value, pending as after Open; `fd` is closed on failure.
-  int OpenDescriptor(int fd, std::string display_path);
+  // the errno value, pending as after Open; `fd` is closed on failure. With
+  // `growing`, the file is still being written (see GrowingFile).
+  int OpenDescriptor(int fd, std::string display_path, GrowingFile* growing = nullptr);
   // Opens `path` (a regular file) as ordinary text: its lines are read as
   // they are shown, converted by PlainTextReader, and positions are that
   // reader's. Returns 0 or the errno value.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,292 @@ TEST(ArchiveBook, WithoutAUsableTemporaryDirectoryChaptersGoToMemory) {
   TextFile file;
   ASSERT_EQ(book->Open(file, "CH.TXT", true), 0);
   EXPECT_EQ(ReadAllLines(file), "in memory|");
+}
+
+}  // namespace
+}  // namespace ph
+
+namespace ph {
+namespace {
+
+// Lines "line N of NAME" up to `bytes`, each ended with CR LF.
+std::string NumberedLines(const std::string& name, std::size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) text += "line " + std::to_string(i) + " of " + name + "\r\n";
+  return text;
+}
+
+// Every line of `file` to its end, as ReadAllLines, for texts of any length.
+std::string ReadWhole(TextFile& file) {
+  std::string text;
+  PString<80> line;
+  while (!file.Eof() && file.Error() == 0) {
+    file.ReadLine(line);
+    text += line.Str() + "|";
+  }
+  return text;
+}
+
+std::string Expected(const std::string& text) {
+  std::string lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t cr = text.find('\r', at);
+    lines += text.substr(at, std::min<std::size_t>(cr - at, 80)) + "|";
+    at = cr + 2;
+  }
+  return lines;
+}
+
+struct StreamCase {
+  const char* name;
+  const char* flags;
+};
+
+class ArchiveStreaming : public ::testing::TestWithParam<StreamCase> {};
+
+// A chapter of many blocks reads whole and exact while it is extracted as
+// the reader goes, also through a copy that runs ahead of the first reader
+// and by a count to the end; opened again it reads the same.
+TEST_P(ArchiveStreaming, ALargeChapterReadsWholeWhileItIsExtracted) {
+  ArchiveRig rig;
+  const std::string large = NumberedLines("LARGE", 3 << 20);
+  rig.Put("BOOK.CFG", "Title\r\n");
+  rig.Put("LARGE.TXT", large);
+  rig.Put("SMALL.TXT", "small\r\n");
+  rig.Load(rig.PackAs("book.arc", GetParam().flags));
+  TextFile file;
+  ASSERT_EQ(rig.Open(file, "LARGE.TXT"), 0);
+  PString<80> first;
+  file.ReadLine(first);
+  EXPECT_EQ(first.Str(), "line 0 of LARGE");
+  TextFile copy;
+  ASSERT_EQ(copy.OpenCopyOf(file), 0);
+  EXPECT_TRUE(ReadWhole(copy) == Expected(large)) << "the copy";
+  EXPECT_EQ(copy.Error(), 0);
+  std::vector<std::uint64_t> marks{0};
+  const std::int64_t lines = std::count(large.begin(), large.end(), '\r');
+  EXPECT_EQ(file.SkipToEnd(1, 300, marks) + 1, lines);
+  ASSERT_EQ(rig.Open(file, "SMALL.TXT"), 0);
+  EXPECT_EQ(ReadAllLines(file), "small|");
+  ASSERT_EQ(rig.Open(file, "LARGE.TXT"), 0);
+  EXPECT_TRUE(ReadWhole(file) == Expected(large));
+  EXPECT_TRUE(rig.book->Problems().empty());
+  EXPECT_TRUE(rig.TempEmpty());
+}
+
+// Each chapter is extracted once in a run: once read, it no longer needs
+// the archive. In a compressed tar the small files are kept while the
+// table is read, so that they need no second pass over the archive.
+TEST_P(ArchiveStreaming, ChaptersOnceExtractedNeedTheArchiveNoMore) {
+  ArchiveRig rig;
+  const std::string large = NumberedLines("LARGE", 2 << 20);
+  rig.Put("LARGE.TXT", large);
+  rig.Put("BOOK.CFG", "Title\r\n");
+  rig.Put("SMALL.TXT", "small\r\n");
+  const std::string archive = rig.PackAs("book.arc", GetParam().flags);
+  rig.Load(archive);
+  TextFile file;
+  ASSERT_EQ(rig.Open(file, "LARGE.TXT"), 0);
+  EXPECT_TRUE(ReadWhole(file) == Expected(large));
+  const bool compressed = std::string(GetParam().flags).find("zip") == std::string::npos;
+  if (!compressed) {
+    ASSERT_EQ(rig.Open(file, "SMALL.TXT"), 0);
+    ASSERT_EQ(rig.book->Open(file, "book.cfg", false), 0);
+  }
+  // The archive's bytes are gone (the same file, overwritten in place).
+  Spill(archive, std::string(Slurp(archive).size(), '\0'));
+  ASSERT_EQ(rig.Open(file, "LARGE.TXT"), 0);
+  EXPECT_TRUE(ReadWhole(file) == Expected(large));
+  ASSERT_EQ(rig.Open(file, "SMALL.TXT"), 0);
+  EXPECT_EQ(ReadAllLines(file), "small|");
+  ASSERT_EQ(rig.book->Open(file, "book.cfg", false), 0);
+  EXPECT_EQ(ReadAllLines(file), "Title|");
+}
+
+INSTANTIATE_TEST_SUITE_P(ArchiveBook, ArchiveStreaming,
+                         ::testing::Values(StreamCase{"zip", "--format zip"}, StreamCase{"tar_gz", "-z --format ustar"},
+                                           StreamCase{"tar_xz", "-J --format pax"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Damage far into a chapter is met only when the reader comes to it: the
+// chapter opens, its text ends cleanly where the damage begins, and the
+// reason is told.
+TEST(ArchiveBook, DamageMetWhileReadingEndsTheTextThereWithItsReason) {
+  ArchiveRig rig;
+  rig.Put("BOOK.CFG", "x\r\n");
+  std::string text;
+  for (int i = 0; text.size() < (4u << 20); ++i) text += "line " + std::to_string(i * 7919 % 100003) + "\r\n";
+  rig.Put("CH.TXT", text);
+  std::string bytes = Slurp(rig.PackAs("late.zip", "--format zip"));
+  const std::size_t data = bytes.find("CH.TXT");
+  const std::size_t end = bytes.find("PK\x01\x02");
+  ASSERT_NE(end, std::string::npos);
+  const std::size_t middle = data + (end - data) * 3 / 4;
+  for (std::size_t i = middle; i < middle + 64; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  Spill(rig.dir.File("late-damage.zip"), bytes);
+  rig.Load(rig.dir.File("late-damage.zip"));
+  TextFile file;
+  ASSERT_EQ(rig.Open(file, "CH.TXT"), 0) << ::testing::PrintToString(rig.book->Problems());
+  PString<80> line;
+  file.ReadLine(line);
+  EXPECT_EQ(line.Str(), "line 0");
+  std::size_t lines = 1;
+  for (; !file.Eof() && file.Error() == 0 && lines < 10000000; ++lines) file.ReadLine(line);
+  EXPECT_EQ(file.Error(), EIO);
+  EXPECT_GT(lines, 1000u);
+  EXPECT_LT(lines, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')));
+  const std::vector<std::string> problems = rig.book->Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind("CH.TXT: damaged (", 0), 0u) << problems[0];
+  EXPECT_NE(problems[0].find("; extracted only in part"), std::string::npos) << problems[0];
+  // Opened again, it ends at the same place, with the same reason once.
+  ASSERT_EQ(rig.Open(file, "CH.TXT"), 0);
+  std::size_t again = 1;
+  for (file.ReadLine(line); !file.Eof() && file.Error() == 0 && again < 10000000; ++again) file.ReadLine(line);
+  EXPECT_EQ(again, lines);
+  EXPECT_EQ(rig.book->Problems().size(), 1u);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<std::string(ArchiveRig&)> make;  // the archive
+  std::uint64_t limit;
+  int error;
+  std::string problem_start;
+  std::string problem_end;
+  std::string problem_holds = "";
+};
+
+// A sparse file of `bytes`, packed in a tar.gz without its zeros.
+std::string SparseTarGz(ArchiveRig& rig, std::uint64_t bytes) {
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("CH.TXT", "");
+  std::filesystem::resize_file(rig.tree + "/CH.TXT", bytes);
+  return rig.PackAs("sparse.tgz", "-z");
+}
+
+std::string LyingZip(ArchiveRig& rig) {
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("CH.TXT", std::string(4 << 20, '\0'));
+  std::string bytes = Slurp(rig.PackAs("bomb.zip", "--format zip"));
+  const std::string real_size("\x00\x00\x40\x00", 4);
+  for (std::size_t at = bytes.find(real_size); at != std::string::npos; at = bytes.find(real_size, at + 4))
+    bytes.replace(at, 4, std::string("\x64\x00\x00\x00", 4));
+  Spill(rig.dir.File("lying.zip"), bytes);
+  return rig.dir.File("lying.zip");
+}
+
+class ArchiveRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// A file of the book that cannot be extracted is refused at its open, and
+// the reason is told once, naming the file.
+TEST_P(ArchiveRefusals, AreToldWithTheirReason) {
+  const RefusalCase& c = GetParam();
+  ArchiveRig rig;
+  const std::string archive = c.make(rig);
+  rig.Load(archive, c.limit);
+  TextFile file;
+  EXPECT_EQ(rig.Open(file, "CH.TXT"), c.error);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(rig.Open(file, "CH.TXT"), c.error) << "a second open";
+  const std::vector<std::string> problems = rig.book->Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind(c.problem_start, 0), 0u) << problems[0];
+  EXPECT_TRUE(problems[0].ends_with(c.problem_end)) << problems[0];
+  EXPECT_NE(problems[0].find(c.problem_holds), std::string::npos) << problems[0];
+  EXPECT_EQ(rig.book->TakeReason("CH.TXT"), problems[0]);
+  EXPECT_TRUE(rig.book->Problems().empty()) << "told twice";
+  EXPECT_TRUE(rig.TempEmpty());
+}
+
+constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 60;
+
+INSTANTIATE_TEST_SUITE_P(
+    ArchiveBook, ArchiveRefusals,
+    ::testing::Values(
+        RefusalCase{"encrypted",
+                    [](ArchiveRig& rig) {
+                      rig.Put("BOOK.CFG", "x\r\n");
+                      rig.Put("CH.TXT", "secret\r\n");
+                      const std::string zip = rig.dir.File("locked.zip");
+                      std::string command = "cd '" + rig.tree + "' && zip -q -P secret '" + zip + "' CH.TXT && zip -q '" +
+                                            zip + "' BOOK.CFG";
+                      EXPECT_EQ(std::system(command.c_str()), 0);
+                      return zip;
+                    },
+                    ArchiveBook::kMemberLimit, EACCES, "CH.TXT: encrypted", "; not extracted"},
+        RefusalCase{"larger_than_its_header_says", LyingZip, 1 << 20, EFBIG, "CH.TXT: larger than its header says",
+                    "; not extracted"},
+        RefusalCase{"over_the_limit",
+                    [](ArchiveRig& rig) { return SparseTarGz(rig, 3 << 20); }, 1 << 20, EFBIG,
+                    "CH.TXT: 3.0 MiB, more than the limit of 1.0 MiB", "; not extracted"},
+        RefusalCase{"more_than_the_temporary_directory_has",
+                    [](ArchiveRig& rig) { return SparseTarGz(rig, std::uint64_t{1} << 43); }, kNoLimit, EFBIG,
+                    "CH.TXT: 8388608.0 MiB, more than the ", "; not extracted", " MiB free in /"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the temporary directory cannot be used, files go to memory, and may
+// take a quarter of the memory that is free: a file the size of all memory
+// is refused before any of it is written.
+TEST(ArchiveBook, InMemoryAFileMayTakeAQuarterOfTheFreeMemory) {
+  ArchiveRig rig;
+  const std::string archive = SparseTarGz(rig, std::uint64_t{1} << 43);
+  int error = -1;
+  auto book = ArchiveBook::Load(archive, rig.dir.File("missing"), kNoLimit, error);
+  ASSERT_NE(book, nullptr);
+  TextFile file;
+  EXPECT_EQ(book->Open(file, "CH.TXT", true), EFBIG);
+  const std::vector<std::string> problems = book->Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find(", a quarter of the free memory ("), std::string::npos) << problems[0];
+}
+
+}  // namespace
+}  // namespace ph
+
+namespace ph {
+namespace {
+
+// Stands for the reader: stops the work at its first step while `stop`.
+struct ScriptedWork final : LongWork {
+  bool stop = true;
+  std::vector<std::string> begun;
+  int steps = 0, ended = 0;
+  void Begin(std::string_view what) override { begun.emplace_back(what); }
+  bool GoOn() override {
+    ++steps;
+    return !stop;
+  }
+  void End() override { ++ended; }
+};
+
+// An open that the reader stops fails as stopped, is no failure of the file
+// and is told nowhere; asked again, the file opens. The work is watched
+// only while an open waits for it, never while the text is read on.
+TEST(ArchiveBook, AnOpenTheReaderStopsCanBeAskedAgain) {
+  ArchiveRig rig;
+  const std::string large = NumberedLines("LARGE", 2 << 20);
+  rig.Put("BOOK.CFG", "x\r\n");
+  rig.Put("LARGE.TXT", large);
+  rig.Load(rig.PackAs("book.tgz", "-z"));
+  ScriptedWork work;
+  rig.book->WatchOpening(&work);
+  TextFile file;
+  EXPECT_EQ(rig.Open(file, "LARGE.TXT"), ECANCELED);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(work.begun, std::vector<std::string>{"LARGE.TXT"});
+  EXPECT_EQ(work.ended, 1);
+  EXPECT_TRUE(rig.book->Problems().empty());
+  work.stop = false;
+  ASSERT_EQ(rig.Open(file, "LARGE.TXT"), 0);
+  const int steps_at_open = work.steps;
+  EXPECT_GT(steps_at_open, 1);
+  EXPECT_TRUE(ReadWhole(file) == Expected(large));
+  EXPECT_EQ(work.steps, steps_at_open) << "the reading on was watched as an open";
+  EXPECT_EQ(work.ended, 2);
+  // The small BOOK.CFG was kept while the table was read: no work at all.
+  ASSERT_EQ(rig.book->Open(file, "book.cfg", false), 0);
+  EXPECT_EQ(work.begun.size(), 2u);
 }
 
 }  // namespace

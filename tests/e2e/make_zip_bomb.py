@@ -4,7 +4,10 @@ and BOMB.TXT, whose few megabytes of deflate data expand to 5 GiB of zeros.
 The sizes in its zip64 headers are told truthfully; the CRC is not computed
 (a reader must refuse the member long before it could check it).
 
-usage: make_zip_bomb.py OUT.zip"""
+With CLAIMED, the headers tell that many bytes instead (a bomb that lies
+about its size).
+
+usage: make_zip_bomb.py OUT.zip [CLAIMED]"""
 import struct
 import sys
 import zlib
@@ -41,12 +44,12 @@ def member(name, data, size, crc, method, offset, zip64):
     return local + data, central
 
 
-def main(out):
+def main(out, claimed=None):
     cfg = config()
     parts, centrals, offset = [], [], 0
     for name, data, size, crc, method, zip64 in [
         ("BOOK.CFG", cfg, len(cfg), zlib.crc32(cfg), 0, False),
-        ("BOMB.TXT", deflated_zeros(EXPANDED), EXPANDED, 0, 8, True),
+        ("BOMB.TXT", deflated_zeros(EXPANDED), claimed or EXPANDED, 0, 8, claimed is None),
     ]:
         local, central = member(name, data, size, crc, method, offset, zip64)
         parts.append(local)
@@ -59,4 +62,4 @@ def main(out):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else None)

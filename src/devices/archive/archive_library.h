@@ -15,7 +15,8 @@ namespace ph {
   X(archive_read_support_format_tar) X(archive_read_support_format_gnutar) X(archive_read_support_format_7zip) \
   X(archive_read_support_format_cpio) X(archive_read_support_filter_gzip) X(archive_read_support_filter_bzip2) \
   X(archive_read_support_filter_xz) X(archive_read_support_filter_zstd) X(archive_entry_pathname)            \
-  X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_size) X(archive_entry_size_is_set)
+  X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_size) X(archive_entry_size_is_set)     \
+  X(archive_entry_is_encrypted) X(archive_read_data_block) X(archive_filter_count) X(archive_error_string)
 
 struct ArchiveLibrary {
   // The library the Debian package libarchive13 installs.

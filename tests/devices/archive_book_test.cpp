@@ -381,7 +381,7 @@ TEST(ArchiveBook, DamageMetWhileReadingEndsTheTextThereWithItsReason) {
   ArchiveRig rig;
   rig.Put("BOOK.CFG", "x\r\n");
   std::string text;
-  for (int i = 0; text.size() < (4u << 20); ++i) text += "line " + std::to_string(i * 7919 % 100003) + "\r\n";
+  for (int i = 0; text.size() < (4u << 20); ++i) text += "line " + std::to_string(std::int64_t{i} * 7919 % 100003) + "\r\n";
   rig.Put("CH.TXT", text);
   std::string bytes = Slurp(rig.PackAs("late.zip", "--format zip"));
   const std::size_t data = bytes.find("CH.TXT");

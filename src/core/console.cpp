@@ -71,6 +71,7 @@ Console::Console(ConsoleBackend& backend) : backend_(backend) {
 void Console::CheckBreak() {
   if (!backend_.BreakRequested()) return;
   keys_.clear();
+  pasted_.clear();
   pending_scan_ = -1;
   backend_.DropWaitingInput();
   throw ProgramExit{255, "^C\n"};

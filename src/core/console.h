@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/break_check.h"
 #include "core/cell_attribute.h"
@@ -166,8 +167,19 @@ class Console : public BreakCheck {
   void SetSpareRow(int row) { spare_row_ = row >= 1 && row <= kScreenRows ? row : spare_row_; }
   int SpareRow() const { return spare_row_; }
 
+  // Text pasted at the terminal, as code page 437 bytes, apart from the keys:
+  // only a line being typed takes it (as typed), every other wait drops it.
+  bool PasteWaiting() const { return !pasted_.empty(); }
+  std::string TakePasted() { return std::exchange(pasted_, std::string()); }
+  void DropPasted() { pasted_.clear(); }
+
   // Called by backends.
   void QueueKey(KeyEvent key) { keys_.push_back(key); }
+  // A paste longer than any typed line is cut here.
+  static constexpr std::size_t kMaxPasted = 255;
+  void QueuePasted(std::uint8_t c) {
+    if (pasted_.size() < kMaxPasted) pasted_.push_back(static_cast<char>(c));
+  }
   std::size_t QueuedKeys() const { return keys_.size(); }
 
  private:
@@ -183,6 +195,7 @@ class Console : public BreakCheck {
   int cursor_x_ = 1, cursor_y_ = 1;  // absolute, 1-based
   std::uint8_t attribute_ = 0x07;
   std::deque<KeyEvent> keys_;
+  std::string pasted_;
   int pending_scan_ = -1;  // second code of an extended key, once its 0 was read
   int spare_row_ = 1;
   MouseDriver mouse_;

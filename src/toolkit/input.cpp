@@ -58,13 +58,29 @@ std::uint8_t Toolkit::ReadKeyOrMouse() { return ReadInput(false); }
 
 std::uint8_t Toolkit::ReadMenuInput() { return ReadInput(true); }
 
-// The wheel is taken only by the menus; every other read drops its notches
-// before and while it waits, so that they neither end the wait nor wait for
-// a later one.
-std::uint8_t Toolkit::ReadInput(bool take_wheel) {
+// The prompt's read: a paste ends it as a key does, with KeyPaste.
+std::uint8_t Toolkit::ReadLineInput() { return ReadInput(false, true); }
+
+// Without a mouse: the next key; text pasted meanwhile goes.
+std::uint8_t Toolkit::ReadKeyDroppingPaste() {
+  const std::uint8_t code = console_.ReadKeyByte();
+  console_.DropPasted();
+  return code;
+}
+
+// Without a mouse: the next key, or KeyPaste.
+std::uint8_t Toolkit::ReadKeyOrPaste() {
+  while (!console_.KeyWaiting() && !console_.PasteWaiting()) console_.WaitForInput();
+  return console_.KeyWaiting() ? console_.ReadKeyByte() : KeyPaste;
+}
+
+// The wheel is taken only by the menus, pasted text only by the prompt;
+// every other read drops them before and while it waits, so that they
+// neither end the wait nor wait for a later one.
+std::uint8_t Toolkit::ReadInput(bool take_wheel, bool take_paste) {
   if (MouseAvailable()) MoveMousePointer(kCentreX, kCentreY);
-  DropEarlierInput();
-  if (!MouseAvailable()) return console_.ReadKeyByte();
+  DropEarlierInput(take_paste);
+  if (!MouseAvailable()) return take_paste ? ReadKeyOrPaste() : ReadKeyDroppingPaste();
   WaitButtonsUp();
 
   MouseDriver& driver = console_.Mouse();
@@ -79,13 +95,16 @@ std::uint8_t Toolkit::ReadInput(bool take_wheel) {
     if (MouseY < kCentreY - kDeadZone) moved = true, code = KeyUp;
     const bool key = console_.KeyWaiting();
     if (!take_wheel) driver.DropNotches();
-    if (MouseLeft == 1 || MouseRight == 1 || moved || key || driver.WheelPending()) break;
+    if (!take_paste) console_.DropPasted();
+    if (MouseLeft == 1 || MouseRight == 1 || moved || key || driver.WheelPending() || console_.PasteWaiting()) break;
     console_.WaitForInput();  // nothing yet: sleep on the input instead of spinning
   }
   if (MouseLeft == 1) code = KeyMouseLeft;
   if (MouseRight == 1) code = KeyMouseRight;
   if (console_.KeyWaiting()) {
     code = console_.ReadKeyByte();
+  } else if (console_.PasteWaiting()) {
+    code = KeyPaste;
   } else if (code == 0 && driver.WheelPending()) {
     // A notch moves the bar only when nothing else came with it; otherwise
     // it waits for the next read.
@@ -95,11 +114,13 @@ std::uint8_t Toolkit::ReadInput(bool take_wheel) {
   return code;
 }
 
-// Keys typed before a wait began, and clicks made while nothing read the
-// mouse (on the chapter page, say), go: neither may answer the wait.
-void Toolkit::DropEarlierInput() {
+// Keys typed before a wait began, clicks made while nothing read the mouse
+// (on the chapter page, say) and text pasted anywhere but into the line
+// being typed go: none may answer the wait.
+void Toolkit::DropEarlierInput(bool keep_paste) {
   while (console_.KeyWaiting()) console_.ReadKeyByte();
   console_.Mouse().ForgetUnseenPresses();
+  if (!keep_paste) console_.DropPasted();
 }
 
 void Toolkit::FlushInput() {

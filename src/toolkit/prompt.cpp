@@ -7,21 +7,31 @@ namespace {
 constexpr std::uint8_t kFirstTyped = 32;
 constexpr std::uint8_t kLastTyped = 128;
 
+bool IsTyped(std::uint8_t c) { return c >= kFirstTyped && c <= kLastTyped; }
+
 }  // namespace
 
 // Characters are only added at the end and taken away from the end. Every
 // other code, the first code 0 of an extended key included, changes nothing;
-// the extended key's second code is dropped by the next read.
+// the extended key's second code is dropped by the next read. Pasted text
+// is taken as if typed, its control characters (line ends, tabs) dropped;
+// text pasted before the line was asked for is not.
 PString<255> Toolkit::EditLine(int x, int y, int max_length) {
   LastKey = 0;
   PString<255> line;
+  console_.DropPasted();
   while (LastKey != kEnter && LastKey != kEsc) {
     console_.MoveCursor(x + static_cast<int>(line.Length()), y);
-    LastKey = ReadKeyOrMouse();
+    LastKey = ReadLineInput();
     if (LastKey == KeyMouseLeft) LastKey = kEnter;
     if (LastKey == KeyMouseRight) LastKey = kEsc;
-    if (LastKey >= kFirstTyped && LastKey <= kLastTyped && static_cast<int>(line.Length()) < max_length)
-      line.Append(LastKey);
+    if (IsTyped(LastKey) && static_cast<int>(line.Length()) < max_length) line.Append(LastKey);
+    if (LastKey == KeyPaste) {
+      for (char c : console_.TakePasted()) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (IsTyped(byte) && static_cast<int>(line.Length()) < max_length) line.Append(byte);
+      }
+    }
     if (LastKey == kBackspace) {
       // The whole field is blanked, so the removed character does not stay.
       console_.MoveCursor(x, y);

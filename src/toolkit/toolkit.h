@@ -29,6 +29,9 @@ constexpr std::uint8_t KeyUp = 173;
 constexpr std::uint8_t KeyMouseLeft = 174;
 constexpr std::uint8_t KeyMouseRight = 175;
 constexpr std::uint8_t KeyNone = 126;
+// Text was pasted: only the prompt's read gives it, and the text is the
+// console's TakePasted.
+constexpr std::uint8_t KeyPaste = 176;
 
 // Keys are compared upper-cased, and only the letters a to z change.
 constexpr std::uint8_t UpperCaseLetter(std::uint8_t c) {
@@ -129,6 +132,8 @@ class Toolkit {
   // ReadKeyOrMouse for the menus: a notch of the mouse wheel also counts, as
   // a movement of one entry up (KeyUp) or down (KeyDown).
   std::uint8_t ReadMenuInput();
+  // ReadKeyOrMouse for the prompt: text pasted while it waits gives KeyPaste.
+  std::uint8_t ReadLineInput();
   void FlushInput();
   void WaitAnyKey();
 
@@ -144,8 +149,10 @@ class Toolkit {
   void SoundFall();
 
  private:
-  std::uint8_t ReadInput(bool take_wheel);
-  void DropEarlierInput();
+  std::uint8_t ReadInput(bool take_wheel, bool take_paste = false);
+  std::uint8_t ReadKeyOrPaste();
+  std::uint8_t ReadKeyDroppingPaste();
+  void DropEarlierInput(bool keep_paste = false);
 
   Console& console_;
   std::array<std::unique_ptr<SavedScreen>, kScreenStackSlots + 1> ScreenStack;  // slots 1 to 10

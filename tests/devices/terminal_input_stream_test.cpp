@@ -17,6 +17,7 @@ namespace {
 std::string Describe(const Event& event) {
   if (event.kind == Event::Kind::kKey)
     return (event.key.extended ? "S" : "C") + std::to_string(event.key.code);
+  if (event.kind == Event::Kind::kPasted) return "P" + std::to_string(event.key.code);
   static const char* const kNames[] = {"moved", "left-down", "left-up", "right-down", "right-up", "wheel-up",
                                        "wheel-down"};
   std::string text = "M";
@@ -90,6 +91,11 @@ const Case kKeyCases[] = {
     {"linux_console_f1", {"\033[[A"}, {"S59"}},
     {"rxvt_home_and_f1", {"\033[7~\033[11~"}, {"S71", "S59"}},
     {"unknown_sequence_dropped", {"\033[Zx"}, {"C120"}},
+    // Bracketed paste: what comes between the marks is pasted text, never keys.
+    {"paste_apart_from_keys", {"\033[200~hi\r\033[201~x"}, {"P104", "P105", "P13", "C120"}},
+    {"paste_marks_split", {"\033[20", "0~a\033[2", "01~b"}, {"wait", "P97", "wait", "C98"}},
+    {"sequence_inside_paste", {"\033[200~\033[A\033[201~"}, {"P27", "P91", "P65"}},
+    {"utf8_inside_paste", {"\033[200~\xc3\xa9\033[201~"}, {"P130"}},
     {"mouse_report_without_tracking_dropped", {"\033[MC*%\033[<0;10;5Mq"}, {"C113"}},
 };
 INSTANTIATE_TEST_SUITE_P(Stream, KeyBytes, ::testing::ValuesIn(kKeyCases),

@@ -50,6 +50,9 @@ void HeadlessBackend::Deliver(Console& console, const InputStep& events) {
       case InputEvent::Kind::Wheel:
         console.Mouse().ReportWheel(e.down ? MouseDriver::Notch::kDown : MouseDriver::Notch::kUp);
         break;
+      case InputEvent::Kind::Paste:
+        for (char c : e.text) console.QueuePasted(static_cast<std::uint8_t>(c));
+        break;
     }
   }
   idle_since_ms_ = now_ms_;

@@ -25,13 +25,14 @@ struct ScriptExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One scripted input: a key, a mouse motion to a 1-based cell, a button, or
-// a notch of the mouse wheel.
+// One scripted input: a key, a mouse motion to a 1-based cell, a button, a
+// notch of the mouse wheel, or pasted text (code page 437 bytes).
 struct InputEvent {
-  enum class Kind { Key, MouseTo, Button, Wheel } kind = Kind::Key;
+  enum class Kind { Key, MouseTo, Button, Wheel, Paste } kind = Kind::Key;
   KeyEvent key{};
   int column = 0, row = 0;       // MouseTo
   bool right = false, down = false;  // Button; Wheel: down or up
+  std::string text = {};         // Paste
 
   static InputEvent Char(std::uint8_t c) { return {Kind::Key, KeyEvent::Char(c)}; }
   static InputEvent Scan(std::uint8_t s) { return {Kind::Key, KeyEvent::Scan(s)}; }
@@ -40,6 +41,12 @@ struct InputEvent {
     e.kind = Kind::MouseTo;
     e.column = column;
     e.row = row;
+    return e;
+  }
+  static InputEvent Paste(std::string_view text) {
+    InputEvent e;
+    e.kind = Kind::Paste;
+    e.text = text;
     return e;
   }
   static InputEvent Button(bool right, bool down) {

@@ -250,6 +250,27 @@ TEST_F(InputTest, AClickMadeBeforeTheWaitDoesNotAnswerIt) {
   }
 }
 
+// Only the prompt takes pasted text: every other read drops it whole, and
+// none of it is ever read as keys.
+TEST_F(InputTest, APasteAnywhereButThePromptIsDroppedWhole) {
+  for (bool mouse : {true, false}) {
+    for (int read = 0; read < 3; ++read) {
+      HeadlessConsole fresh;
+      fresh.SetMouse(mouse);
+      Toolkit t{fresh.console};
+      fresh.backend.AtNextWait(InputEvent::Paste("q\r\x1b"));
+      fresh.backend.AtNextWait(Ch('k'));
+      const std::uint8_t code = read == 0 ? t.ReadKeyOrMouse() : read == 1 ? t.ReadMenuInput() : (t.WaitAnyKey(), t.LastKey);
+      if (read < 2) {
+        EXPECT_EQ(code, 'k') << "read " << read << ", mouse " << mouse;
+      }
+      EXPECT_FALSE(fresh.console.PasteWaiting()) << "read " << read << ", mouse " << mouse;
+      EXPECT_FALSE(fresh.console.KeyWaiting()) << "read " << read << ", mouse " << mouse;
+      EXPECT_TRUE(fresh.backend.ScriptDone()) << "read " << read << ", mouse " << mouse;
+    }
+  }
+}
+
 TEST_F(InputTest, FlushInputDropsKeysAndWaitsForHeldButtons) {
   hc.backend.AtNextWait(LeftDown());
   EXPECT_EQ(tk.ReadKeyOrMouse(), KeyMouseLeft);

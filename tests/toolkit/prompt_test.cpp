@@ -228,5 +228,40 @@ TEST(EditLine, WorksFromTheKeyboardAloneWithoutAMouse) {
   EXPECT_EQ(r.tk.LastKey, 27);
 }
 
+// Pasted text goes into the line as if typed, up to the field's length,
+// without its control characters; a paste made before the line was asked
+// for is not taken.
+TEST(EditLine, TakesPastedTextAsTyped) {
+  struct Case {
+    const char* name;
+    InputStep ahead;  // there before the line is asked for
+    InputStep typed;  // each at a wait of its own
+    std::string line;
+  };
+  const Case cases[] = {
+      {"phrase", {}, {InputEvent::Paste("the white whale"), keys::kEnter}, "the white whale"},
+      {"controls_dropped", {}, {InputEvent::Paste("two\r\nlines\tand\x1b[Aa tab"), keys::kEnter}, "twolinesand[Aa tab"},
+      {"cut_at_the_limit", {}, {InputEvent::Paste(std::string(60, 'p')), keys::kEnter}, std::string(45, 'p')},
+      {"between_typed_keys", {}, {keys::Ch('x'), InputEvent::Paste("yz"), keys::Ch('w'), keys::kEnter}, "xyzw"},
+      {"then_backspace", {}, {InputEvent::Paste("abc"), keys::kBackspace, keys::kEnter}, "ab"},
+      {"typed_up_to_the_limit_first", {}, {InputEvent::Paste(std::string(44, 'a')), InputEvent::Paste("bcd"), keys::kEnter},
+       std::string(44, 'a') + "b"},
+      {"pasted_before_the_prompt", {InputEvent::Paste("stale")}, {keys::Ch('k'), keys::kEnter}, "k"},
+  };
+  for (bool mouse : {true, false}) {
+    for (const Case& c : cases) {
+      PromptRig r(mouse);
+      r.backend.SetMouse(mouse);
+      r.backend.TypeAhead(c.ahead);
+      r.console.KeyWaiting();  // the paste before the prompt reached the console
+      r.Type(c.typed);
+      const PString<255> line = r.tk.EditLine(1, 1, 45);
+      EXPECT_EQ(line.Str(), c.line) << c.name << (mouse ? "" : ", no mouse");
+      EXPECT_EQ(r.tk.LastKey, kEnter) << c.name;
+      EXPECT_TRUE(r.backend.ScriptDone()) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ph

@@ -158,6 +158,8 @@ class TerminfoTerminal final : public TerminalBackend {
   int columns_ = kScreenColumns;
   bool has_mouse_ = false;
   bool can_hide_cursor_ = false;
+  std::string paste_on_;  // bracketed paste, where the terminal has it
+  std::string paste_off_;
   int escape_delay_ms_ = terminal_input::kDefaultEscapeDelayMs;
   bool closed_ = false;
   std::atomic<bool> input_lost_ = false;  // also asked by the printer's break watch
@@ -177,6 +179,15 @@ class TerminfoTerminal final : public TerminalBackend {
   Speaker speaker_;
 };
 
+// Pasted text marked as such, so that it is never read as keys: as the
+// description says (BE, BD), or for an xterm (and the many terminals that
+// pass for one) its well-known mode.
+std::string BracketedPaste(bool on) {
+  std::string text = CapabilityText(on ? "BE" : "BD");
+  if (text.empty() && TerminalNamed("xterm")) text = on ? "\033[?2004h" : "\033[?2004l";
+  return text;
+}
+
 // The mouse is read from the terminal's reports, which a terminal whose
 // description has a mouse key, or any xterm, sends.
 bool TerminalReportsMouse() { return !CapabilityText("kmous").empty() || TerminalNamed("xterm"); }
@@ -190,6 +201,8 @@ TerminfoTerminal::TerminfoTerminal(const termios& saved_modes, const termios& ou
       bell_(CapabilityText("bel").empty() ? CapabilityText("flash") : CapabilityText("bel")),
       has_mouse_(TerminalReportsMouse()),
       can_hide_cursor_(!CapabilityText("civis").empty()),
+      paste_on_(BracketedPaste(true)),
+      paste_off_(BracketedPaste(false)),
       escape_delay_ms_(terminal_input::EscapeDelayMs(std::getenv("ESCDELAY"))) {
   ReadSize();
   writer_.SetSize(rows_, columns_);
@@ -208,7 +221,7 @@ std::string TerminfoTerminal::EnterText() const {
   if (!csr.empty()) text += FilledIn(csr, 0, rows_ - 1);
   text += CapabilityText("rmir");
   if (CapabilityFlag("am")) text += CapabilityText("smam");
-  text += CapabilityText("smkx");
+  text += CapabilityText("smkx") + paste_on_;
   if (has_mouse_) text += MouseText(true);
   return text;
 }
@@ -230,6 +243,7 @@ std::string TerminfoTerminal::LeaveText() const {
   std::string text = CapabilityText("rmacs") + CapabilityText("sgr0");
   const std::string cup = CapabilityText("cup");
   text += FilledIn(cup, rows_ - 1, 0) + CapabilityText("el");
+  text += paste_off_;
   for (const char* name : {"cnorm", "rmkx", "rmcup"}) text += CapabilityText(name);
   return text;
 }
@@ -237,6 +251,7 @@ std::string TerminfoTerminal::LeaveText() const {
 std::string TerminfoTerminal::CrashResetText() const {
   std::string text;
   if (has_mouse_) text += kMouseModesOff;
+  text += paste_off_;
   for (const char* name : {"rmkx", "rmacs", "sgr0", "cnorm", "rmcup"}) text += CapabilityText(name);
   return text;
 }
@@ -505,10 +520,10 @@ bool TerminfoTerminal::Decode(Console* console, bool more_may_come) {
 }
 
 void TerminfoTerminal::Deliver(Console& console, const terminal_input::Event& event) {
-  if (event.kind == terminal_input::Event::Kind::kKey) {
-    console.QueueKey(event.key);
-  } else {
-    DeliverMouse(console, event.mouse);
+  switch (event.kind) {
+    case terminal_input::Event::Kind::kKey: console.QueueKey(event.key); break;
+    case terminal_input::Event::Kind::kPasted: console.QueuePasted(event.key.code); break;
+    case terminal_input::Event::Kind::kMouse: DeliverMouse(console, event.mouse); break;
   }
 }
 

@@ -19,6 +19,9 @@ constexpr int kWheelUpCode = 64;
 constexpr int kWheelDownCode = 65;
 constexpr int kX10ReleaseCode = 3;
 constexpr int kMaxSgrDigits = 5;
+// The marks a terminal puts around pasted text once bracketed paste is on.
+constexpr std::string_view kPasteStart = "\033[200~";
+constexpr std::string_view kPasteEnd = "\033[201~";
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
@@ -37,6 +40,10 @@ struct InputStream::Step {
   static Step Key(std::optional<KeyEvent> key, std::size_t used) {
     if (!key) return Skip(used);
     return {Kind::kEvent, used, Event{Event::Kind::kKey, *key, {}}};
+  }
+  static Step Pasted(Step character) {
+    if (character.kind == Kind::kEvent) character.event.kind = Event::Kind::kPasted;
+    return character;
   }
   static Step Mouse(MouseReport report, std::size_t used) {
     if (report.changes == 0) return Skip(used);
@@ -78,6 +85,7 @@ void InputStream::Clear() {
   pending_.clear();
   start_ = 0;
   tail_ = Tail::kNone;
+  in_paste_ = false;
 }
 
 // The bytes that go on a sequence dropped before its end go with it.
@@ -93,7 +101,8 @@ InputStream::Result InputStream::Next(bool more_may_come, Event& event) {
   for (DropTail(); !Empty(); DropTail()) {
     const std::string_view rest = Rest();
     Step step;
-    if (!(mouse_reports_ && MouseStep(rest, more_may_come, step)) && !DescribedStep(rest, more_may_come, step))
+    if (!PasteStep(rest, more_may_come, step) && !(mouse_reports_ && MouseStep(rest, more_may_come, step)) &&
+        !DescribedStep(rest, more_may_come, step))
       step = rest.front() == kEsc ? EscapeStep(rest, more_may_come) : CharacterStep(rest, more_may_come);
     if (step.kind == Step::Kind::kNeedMore) return Result::kNeedMore;
     start_ += step.used;
@@ -106,6 +115,24 @@ InputStream::Result InputStream::Next(bool more_may_come, Event& event) {
   if (tail_ != Tail::kNone && more_may_come) return Result::kNeedMore;
   Clear();
   return Result::kNone;
+}
+
+// The paste's marks, and the characters between them as pasted ones: an
+// Esc there is a pasted (control) character unless the end mark follows.
+bool InputStream::PasteStep(std::string_view rest, bool more_may_come, Step& step) {
+  const std::string_view mark = in_paste_ ? kPasteEnd : kPasteStart;
+  if (rest.starts_with(mark)) {
+    in_paste_ = !in_paste_;
+    step = Step::Skip(mark.size());
+    return true;
+  }
+  if (!in_paste_) return false;
+  if (more_may_come && mark.starts_with(rest)) {
+    step = Step::NeedMore();
+    return true;
+  }
+  step = Step::Pasted(CharacterStep(rest, more_may_come));
+  return true;
 }
 
 // The shortest described string the bytes begin with; while more may come,

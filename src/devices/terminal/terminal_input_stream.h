@@ -2,7 +2,9 @@
 // stand for: UTF-8 (or the locale's) characters, the key strings of the
 // terminal's description, the escape sequences of the common terminals
 // (see terminal_input_decoder.h) and mouse reports in both the X10 form
-// (ESC [ M and three bytes) and the SGR form (ESC [ < b ; x ; y M or m).
+// (ESC [ M and three bytes) and the SGR form (ESC [ < b ; x ; y M or m);
+// text pasted between ESC [ 200 ~ and ESC [ 201 ~ (bracketed paste) comes
+// as characters of their own kind, never as keys.
 // Bytes come in as the terminal sends them, a sequence maybe split across
 // reads; the caller waits while an unfinished one may still be completed.
 #pragma once
@@ -39,7 +41,8 @@ struct MouseReport {
 };
 
 struct Event {
-  enum class Kind { kKey, kMouse };
+  // kPasted: `key` is a character of pasted text.
+  enum class Kind { kKey, kMouse, kPasted };
   Kind kind = Kind::kKey;
   KeyEvent key{};
   MouseReport mouse{};
@@ -77,6 +80,7 @@ class InputStream {
 
   std::string_view Rest() const { return std::string_view(pending_).substr(start_); }
   void DropTail();
+  bool PasteStep(std::string_view rest, bool more_may_come, Step& step);
   bool DescribedStep(std::string_view rest, bool more_may_come, Step& step) const;
   bool MouseStep(std::string_view rest, bool more_may_come, Step& step);
   unsigned ButtonChanges(int code, bool sgr_release);
@@ -93,6 +97,7 @@ class InputStream {
   std::string pending_;
   std::size_t start_ = 0;  // bytes of pending_ already decoded
   Tail tail_ = Tail::kNone;  // of a sequence dropped before its end
+  bool in_paste_ = false;    // between the paste's start and end marks
 };
 
 }  // namespace ph::terminal_input

@@ -30,6 +30,7 @@ const std::vector<ph::terminal_keys::DescribedKey> kDescribed = {
 
 std::string Describe(const Event& event) {
   if (event.kind == Event::Kind::kKey) return "k" + std::to_string(event.key.extended) + std::to_string(event.key.code);
+  if (event.kind == Event::Kind::kPasted) return "p" + std::to_string(event.key.code);
   return "m" + std::to_string(event.mouse.changes) + "," + std::to_string(event.mouse.column) + "," +
          std::to_string(event.mouse.row);
 }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Bracketed paste in the real terminal: text pasted into the search prompt
+# is taken as typed (line ends dropped) and found; a paste in the menu or on
+# the chapter page is dropped whole, never read as keys.
+set -uo pipefail
+source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
+
+book=$PH_WORK/book
+ph_silent_book "$book" "Paste test" "First chapter:one.txt" "Second chapter:two.txt"
+{
+  for ((i = 1; i <= 60; i++)); do printf 'Line %03d of the first chapter\r\n' "$i"; done
+  printf 'Here the Grey Heron stands in the reeds\r\n'
+  for ((i = 62; i <= 100; i++)); do printf 'Line %03d of the first chapter\r\n' "$i"; done
+} >"$book/one.txt"
+printf 'This is the second chapter\r\n' >"$book/two.txt"
+
+# Pastes TEXT as a terminal pastes it: between the paste marks, since the
+# program asked for them.
+paste_text() {
+  ph_tmux set-buffer -b ph "$1" \; paste-buffer -p -d -b ph -t "$PH_TARGET"
+}
+row1_is() { [[ $(ph_row 1) == "$1"* ]]; }
+
+ph_start -d "$book" -- "$PH_BIN"
+ph_wait_text "QUIT" || ph_fail "the chapter menu did not appear"
+# In the menu: a line end and Esc in a paste neither open a chapter nor end
+# the program.
+paste_text $'\r'
+paste_text $'x\e'
+sleep 0.5
+ph_dead && ph_fail "a paste in the menu ended the program"
+ph_has_text "QUIT" || ph_fail "a paste in the menu left it"
+ph_keys Down
+sleep 0.2
+ph_keys Enter
+ph_wait_text "This is the second chapter" || ph_fail "after the pastes, the menu did not take keys as it should"
+ph_keys Escape
+ph_wait_text "QUIT" || ph_fail "Esc did not go back to the menu"
+ph_keys Up
+sleep 0.2
+ph_keys Enter
+ph_wait_for row1_is "Line 001" || ph_fail "the first chapter did not open"
+
+# On the chapter page: q (back to the menu) and a line end, pasted, do nothing.
+paste_text $'q\rP'
+sleep 0.5
+row1_is "Line 001" && ph_lacks_text "QUIT" && ph_lacks_text "paper copy" ||
+  ph_fail "a paste on the chapter page was read as keys"
+
+# Into the search prompt: the phrase is taken whole, its line end dropped.
+ph_keys s
+ph_wait_text "What are you looking for?" || ph_fail "the search prompt did not open"
+paste_text $'grey heron\n'
+ph_wait_text "grey heron" || ph_fail "the pasted phrase is not in the prompt"
+sleep 0.3
+ph_has_text "grey heron" || ph_fail "the pasted line end ended the prompt"
+ph_keys Enter
+ph_wait_text "Here the Grey Heron stands in the reeds" || ph_fail "the pasted phrase was not found"
+ph_lacks_text "Nothing found." || ph_fail "the pasted phrase found nothing"
+
+ph_pass

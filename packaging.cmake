@@ -2,6 +2,14 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pagehaven)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The package's own revision; its changelog's newest entry must name this
+# version, or the build stops here.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog DEBIAN_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT DEBIAN_CHANGELOG_TOP MATCHES "^pagehaven \\(${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog begins with '${DEBIAN_CHANGELOG_TOP}', "
+                      "not with version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "PageHaven maintainers <maintainers@users.noreply.c-seed-15ce48cd.example>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")

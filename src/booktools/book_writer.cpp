@@ -31,7 +31,9 @@ std::string TemporaryTemplate(const std::string& dir, std::string_view name) {
 // A template's X's replaced by random characters, as mkstemp would.
 std::string RandomName(std::string pattern) {
   unsigned char random[kSuffixLength] = {};
-  (void)::getrandom(random, sizeof random, 0);  // a name taken already is only tried again
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    return pattern;  // X's, a name that is taken or free like any other
+  }
   for (std::size_t i = 0; i < kSuffixLength; ++i) {
     pattern[pattern.size() - kSuffixLength + i] = kSuffixCharacters[random[i] % kSuffixCharacters.size()];
   }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make package`: CPack's Debian package has the right control fields, the
 # dependencies of the binary (and libcups, which it loads, as recommended),
-# the program, its manual page and the sample book; installed into a scratch
-# root it runs, and it removes cleanly.
+# the program, its manual page, the sample book, the copyright file and the
+# changelogs; lintian --pedantic finds no error and no warning in it;
+# installed into a scratch root it runs, and it removes cleanly.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -11,12 +12,12 @@ cpack -G DEB --config "$PH_BUILD/CPackConfig.cmake" -B "$out" >"$PH_WORK/cpack.l
   ph_fail "cpack failed: $(cat "$PH_WORK/cpack.log")"
 version=$("$PH_BIN" --version)
 version=${version#pagehaven }
-deb=$out/pagehaven_${version}_$(dpkg --print-architecture).deb
+deb=$out/pagehaven_${version}-1_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || ph_fail "no package $deb: $(ls "$out")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == pagehaven ]] || ph_fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || ph_fail "Version: $(field Version)"
+[[ $(field Version) == "$version-1" ]] || ph_fail "Version: $(field Version)"
 [[ $(field Section) == text ]] || ph_fail "Section: $(field Section)"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || ph_fail "Maintainer: $(field Maintainer)"
 description=$(field Description)
@@ -33,12 +34,21 @@ done
 [[ $(field Recommends) == libcups2 ]] || ph_fail "Recommends: $(field Recommends)"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for file in ./usr/bin/pagehaven ./usr/share/man/man1/pagehaven.1.gz \
+for file in ./usr/bin/pagehaven ./usr/share/man/man1/pagehaven.1.gz ./usr/share/doc/pagehaven/copyright \
+  ./usr/share/doc/pagehaven/changelog.Debian.gz ./usr/share/doc/pagehaven/changelog.gz \
   ./usr/share/doc/pagehaven/examples/sample-book/BOOK.CFG ./usr/share/doc/pagehaven/examples/sample-book/NUMBERS.TXT; do
   grep -qxF "$file" <<<"$contents" || ph_fail "the package lacks $file"
 done
 stray=$(grep -vE '^\./(usr/|$)' <<<"$contents")
 [[ -z $stray ]] || ph_fail "files outside /usr: $stray"
+
+# Debian's own checks, the pedantic ones too: errors and warnings fail the
+# test; the informational tags left are listed in the README.
+command -v lintian >/dev/null || ph_fail "lintian is not installed (scripts/install-deps.sh test)"
+lintian --pedantic --tag-display-limit 0 "$deb" >"$PH_WORK/lintian.out" 2>"$PH_WORK/lintian.err"
+bad=$(grep -E '^[EW]: ' "$PH_WORK/lintian.out")
+[[ -z $bad ]] || ph_fail "lintian: $bad"
+grep -v 'running with root privileges' "$PH_WORK/lintian.err" | grep -q . && ph_fail "lintian failed: $(cat "$PH_WORK/lintian.err")"
 
 root=$PH_WORK/root
 if [[ $(id -u) == 0 ]]; then

@@ -18,8 +18,14 @@ SOAK_SEED ?=
 
 all: build
 
+# What is installed: building and running (`make run`), or that and what
+# the tests, benchmarks and fuzzers need; prerequisites inherit the choice.
+DEPS_GROUPS = build
+test test-asan bench soak package screenshots: DEPS_GROUPS = build test
+fuzz: DEPS_GROUPS = fuzz
+
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(DEPS_GROUPS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -66,9 +72,10 @@ fuzz: deps
 install: build
 	@scripts/install.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
-# Removes exactly what `make install` installed from this build directory.
+# Removes exactly what `make install` put under DESTDIR/PREFIX, as recorded
+# in PREFIX/share/pagehaven; `make clean` does not touch that record.
 uninstall:
-	@scripts/uninstall.sh "$(BUILD)"
+	@scripts/uninstall.sh "$(PREFIX)" "$(DESTDIR)" "$(BUILD)"
 
 # A Debian package of the program, its manual page and the sample book.
 package: build

@@ -1,33 +1,85 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing PageHaven need,
-# or, given package names, those packages (for targets outside `make test`).
-# Idempotent: prints nothing and changes nothing when everything is present.
+# Installs the Debian packages that PageHaven needs, a group at a time:
+#   scripts/install-deps.sh [GROUP...]   build (default): building and running;
+#                                        test: everything `make test` runs;
+#                                        fuzz: the libFuzzer builds
+#   scripts/install-deps.sh PACKAGE...   just those packages (for targets outside `make test`)
+#   scripts/install-deps.sh --list GROUP...  prints the packages of the groups, installs nothing
+# Prints one line per part of a group that it installs, saying why; prints
+# nothing and changes nothing when everything is present.
 set -euo pipefail
 
-packages=(
-  g++ make cmake pkg-config                   # building
-  libncurses-dev libasound2-dev libcups2-dev  # the terminal, sound and printing
-  libgtest-dev libgmock-dev                   # unit tests
-  cups-daemon cups-client                     # the private spooler of the printing tests
-  tmux procps                                 # end-to-end tests (ps)
-  mandoc                                      # the manual page's lint test
-  dpkg-dev file                               # the package: dpkg-shlibdeps, and file, which CPack runs
-  xvfb xterm xdotool xfonts-base              # end-to-end tests in a real xterm
-  less python3                                # benchmarks: the terminal side by side with less
-  libarchive-dev libarchive-tools zip unzip bc  # archives: the library, and the tools tests and benchmarks use
-  chromium chromium-driver python3-selenium python3-pil tidy  # published sites in a real browser, and HTML 5 checked
-  epubcheck                                   # published EPUBs checked
+# group | why | packages
+table=(
+  "build|building: the compiler, make, CMake and pkg-config|g++ make cmake pkg-config"
+  "build|the terminal, sound, printing and archive libraries the program uses|libncurses-dev libasound2-dev libcups2-dev libarchive-dev"
+  "test|the unit tests: GoogleTest|libgtest-dev libgmock-dev"
+  "test|the printing tests: a private CUPS spooler|cups-daemon cups-client"
+  "test|the end-to-end tests of the program in tmux|tmux procps python3"
+  "test|the mouse tests in a real xterm under Xvfb|xvfb xterm xdotool xfonts-base"
+  "test|the archive tests and benchmarks: archivers and bc|libarchive-tools zip unzip bc"
+  "test|the benchmarks side by side with less|less"
+  "test|the lint of the manual page|mandoc"
+  "test|the package test: CPack's tools and lintian|dpkg-dev file lintian"
+  "test|the sources compiled with clang, as the fuzz targets are|clang"
+  "test|the published sites in a real browser, and HTML 5 checked|chromium chromium-driver python3-selenium python3-pil tidy"
+  "test|the published EPUBs checked|epubcheck"
+  "fuzz|the libFuzzer builds: clang|clang"
 )
-(($# == 0)) || packages=("$@")
 
+is_group() { [[ $1 == build || $1 == test || $1 == fuzz ]]; }
+
+missing_of() {  # PACKAGE... -> those not installed
+  local p status
+  for p in "$@"; do
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
+    [[ $status == ii* ]] || printf '%s\n' "$p"
+  done
+}
+
+list_only=false
+if [[ ${1:-} == --list ]]; then
+  list_only=true
+  shift
+fi
+wanted=("$@")
+((${#wanted[@]} > 0)) || wanted=(build)
+declare -A chosen=()
 missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
-  [[ "$status" == ii* ]] || missing+=("$p")
+reasons=()
+given=()
+for word in "${wanted[@]}"; do
+  if is_group "$word"; then chosen[$word]=1; else given+=("$word"); fi
 done
+# `test` builds and runs the program too.
+[[ -n ${chosen[test]:-} || -n ${chosen[fuzz]:-} ]] && chosen[build]=1
+declare -A taken=()
+for row in "${table[@]}"; do
+  IFS='|' read -r group why packages <<<"$row"
+  [[ -n ${chosen[$group]:-} ]] || continue
+  read -r -a list <<<"$packages"
+  if $list_only; then
+    printf '%s\n' "${list[@]}"
+    continue
+  fi
+  mapfile -t absent < <(missing_of "${list[@]}")
+  fresh=()
+  for p in "${absent[@]}"; do [[ -n ${taken[$p]:-} ]] || { taken[$p]=1; fresh+=("$p"); }; done
+  ((${#fresh[@]} > 0)) || continue
+  reasons+=("install-deps: for $why: ${fresh[*]}")
+  missing+=("${fresh[@]}")
+done
+$list_only && exit 0
+if ((${#given[@]} > 0)); then
+  mapfile -t absent < <(missing_of "${given[@]}")
+  if ((${#absent[@]} > 0)); then
+    reasons+=("install-deps: as asked: ${absent[*]}")
+    missing+=("${absent[@]}")
+  fi
+fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
+printf '%s\n' "${reasons[@]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install ${missing[*]}" >&2; exit 1; }

@@ -28,7 +28,7 @@ depends=$(field Depends)
 mapfile -t depended < <(sed 's/, /\n/g' <<<"$depends" | cut -d' ' -f1)
 # ALSA and libarchive are loaded when first needed, so they are named by hand.
 for library in libc6 libtinfo6 libasound2 libarchive13; do
-  printf '%s\n' "${depended[@]}" | grep -qxF "$library" || ph_fail "Depends lacks $library: $depends"
+  grep -qxF "$library" <<<"$(printf '%s\n' "${depended[@]}")" || ph_fail "Depends lacks $library: $depends"
 done
 # libcups is loaded at the first print, so dpkg-shlibdeps cannot see it.
 [[ $(field Recommends) == libcups2 ]] || ph_fail "Recommends: $(field Recommends)"

@@ -36,23 +36,30 @@ void ReaderScan::Feed(std::string_view chunk) {
       i = SkipLineRest(p, i, n);
       if (i == n || ended_) continue;
     }
-    std::size_t blocks = std::min((n - i) / kBlockSize, kMaskBatch);
-    if (blocks == 0 || keeping) {
+    if (n - i < kBlockSize || keeping) {
       for (std::size_t stop = std::min(n, i + kBlockSize); i < stop && !ended_; ++i) Step(p[i], offset_ + i);
       continue;
     }
-    if (PlainRunApplies(i)) {
-      const std::size_t from = i;
-      i = RunPlain(p, i, blocks);
-      // Where it took nothing, odd blocks come together, or the processor
-      // cannot take plain runs: the general path takes a whole batch then.
-      if (i > from) blocks = std::min((n - i) / kBlockSize, kBlocksBetweenPlainRuns);
-      if (blocks == 0) continue;
-    }
-    ComputeByteMasks(p + i, blocks, masks_.get());
-    i = RunBlocks(p, i, blocks);
+    i = TakeBlocks(p, i, n, PlainRunApplies(i));
   }
   offset_ += n;
+}
+
+// One step of the block paths over the blocks from p[i] that end before
+// `limit`: a plain run where `plain` allows one, then the general path over
+// a few blocks after it. Returns where to go on.
+std::size_t ReaderScan::TakeBlocks(const unsigned char* p, std::size_t i, std::size_t limit, bool plain) {
+  std::size_t blocks = std::min((limit - i) / kBlockSize, kMaskBatch);
+  if (plain) {
+    const std::size_t from = i;
+    i = RunPlain(p, i, blocks);
+    // Where it took nothing, odd blocks come together, or the processor
+    // cannot take plain runs: the general path takes a whole batch then.
+    if (i > from) blocks = std::min((limit - i) / kBlockSize, kBlocksBetweenPlainRuns);
+    if (blocks == 0) return i;
+  }
+  ComputeByteMasks(p + i, blocks, masks_.get());
+  return RunBlocks(p, i, blocks);
 }
 
 // Whether the current line, at chunk position i, is past all that is kept
@@ -68,17 +75,8 @@ bool ReaderScan::LineIsPastUse(std::size_t i) const {
 std::size_t ReaderScan::SkipLineRest(const unsigned char* p, std::size_t i, std::size_t n) {
   const void* cr = std::memchr(p + i, kCR, n - i);
   const std::size_t line_goes_on_to = cr == nullptr ? n : static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - p);
-  while (!ended_) {
-    std::size_t blocks = std::min((line_goes_on_to - i) / kBlockSize, kMaskBatch);
-    if (blocks == 0) break;
-    if (needed_ == 0 && width_ >= kBlockSize) {
-      const std::size_t from = i;
-      i = RunPlain(p, i, blocks);
-      if (i > from) blocks = std::min((line_goes_on_to - i) / kBlockSize, kBlocksBetweenPlainRuns);
-      if (blocks == 0) continue;
-    }
-    ComputeByteMasks(p + i, blocks, masks_.get());
-    i = RunBlocks(p, i, blocks);
+  while (!ended_ && line_goes_on_to - i >= kBlockSize) {
+    i = TakeBlocks(p, i, line_goes_on_to, needed_ == 0 && width_ >= kBlockSize);
   }
   return i;
 }

@@ -54,6 +54,7 @@ class ReaderScan {
  private:
   bool LineIsPastUse(std::size_t i) const;
   std::size_t SkipLineRest(const unsigned char* p, std::size_t i, std::size_t n);
+  std::size_t TakeBlocks(const unsigned char* p, std::size_t i, std::size_t limit, bool plain);
   bool PlainRunApplies(std::size_t i) const;
   std::size_t RunPlain(const unsigned char* p, std::size_t i, std::size_t blocks);
   std::size_t RunBlocks(const unsigned char* p, std::size_t i, std::size_t blocks);

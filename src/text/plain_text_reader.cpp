@@ -350,7 +350,7 @@ class PlainTextReader::EndCount {
       if (last_odd_ < static_cast<std::int64_t>(line_start_) && (lf_skip_ < scan_ || lf_skip_ == kNoLineFeedToSkip) &&
           run_end - scan_ >= kBlockSize) {
         const std::size_t marks_before = tally_.marks.size();
-        AsciiRun run{scan_, line_start_, tally_.lines, due_, tally_.step, kIndexBits, &tally_.marks};
+        AsciiRun run{scan_, line_start_, kMaxUnit, tally_.lines, due_, tally_.step, kIndexBits, &tally_.marks};
         RunAsciiBlocks(BytesAt(scan_), static_cast<std::size_t>((run_end - scan_) / kBlockSize), run);
         if (run.line_start != line_start_)
           mark_at_line_start_ = tally_.marks.size() > marks_before && tally_.marks.back() == Position(run.line_start, 0);

@@ -82,6 +82,7 @@ BlockMasks ScanBlockBaseline(const char* block) {
 template <typename Masks, typename Count>
 inline __attribute__((always_inline)) std::size_t RunWith(const char* data, std::size_t count, AsciiRun& run,
                                                           Masks masks, Count bits) {
+  const std::uint64_t first_base = run.base;
   std::uint64_t base = run.base, line_start = run.line_start;
   std::int64_t lines = run.lines;
   std::size_t b = 0;
@@ -89,15 +90,32 @@ inline __attribute__((always_inline)) std::size_t RunWith(const char* data, std:
     const BlockMasks m = masks(data + b * blocks::kBlockSize);
     if ((m.odd | m.cr) != 0) break;
     if (m.ends == 0) continue;  // a line that goes on
-    if (base + blocks::FirstIndex(m.ends) - line_start > kDisplayWidth) break;
-    const std::int64_t ends = bits(m.ends);
-    for (; lines + ends >= run.due; run.due += run.step) {  // marks fall due in the block: rare
-      blocks::BlockMask rest = m.ends;
+    blocks::BlockMask ends = m.ends;
+    // Only the first line to end in a block can be longer than the width.
+    const std::uint64_t first_end = base + blocks::FirstIndex(ends);
+    if (first_end - line_start > kDisplayWidth) {
+      const std::uint64_t length = first_end - line_start;
+      if (length > run.longest_line) break;
+      const auto rows = static_cast<std::int64_t>(
+          WrappedAsciiLines(std::string_view(data + (line_start - first_base), static_cast<std::size_t>(length))));
+      for (; lines + rows >= run.due; run.due += run.step) {  // a mark within the rows, or after them
+        const std::int64_t row = run.due - lines;
+        run.marks->push_back(row < rows ? line_start << run.mark_shift | static_cast<std::uint64_t>(row)
+                                        : (first_end + 1) << run.mark_shift);
+      }
+      lines += rows;
+      line_start = first_end + 1;
+      ends &= ends - 1;
+      if (ends == 0) continue;
+    }
+    const std::int64_t fitting = bits(ends);
+    for (; lines + fitting >= run.due; run.due += run.step) {  // marks fall due in the block: rare
+      blocks::BlockMask rest = ends;
       for (std::int64_t passed = run.due - lines - 1; passed > 0; --passed) rest &= rest - 1;
       run.marks->push_back((base + blocks::FirstIndex(rest) + 1) << run.mark_shift);
     }
-    lines += ends;
-    line_start = base + blocks::LastIndex(m.ends) + 1;
+    lines += fitting;
+    line_start = base + blocks::LastIndex(ends) + 1;
   }
   run.base = base;
   run.line_start = line_start;

@@ -25,11 +25,15 @@ BlockMasks ScanBlockBytes(const char* block, std::size_t size);
 BlockMasks ScanBlock(const char* block);
 
 // Where a run of simple blocks stands: blocks of printable ASCII with LF
-// line ends only, in which every line that ends fits the width, so each
-// line end is one display line and the block is counted from its masks.
+// line ends only. A line that fits the width is one display line, counted
+// from the block's masks; a longer one (up to `longest_line` bytes) is
+// counted by the rows its wrap makes.
 struct AsciiRun {
   std::uint64_t base;        // offset of the next block
-  std::uint64_t line_start;  // offset where the current line starts; nothing but printable ASCII lies between
+  // Offset where the current line starts; nothing but printable ASCII lies
+  // between, and those bytes are readable before the run's data.
+  std::uint64_t line_start;
+  std::uint64_t longest_line;
   std::int64_t lines;        // display lines counted
   // When the count reaches `due`, the offset after that line end, shifted
   // left by `mark_shift`, is appended to `marks`, and `due` moves on by

@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "text/line_source.h"
 #include "viewer/viewer_rig.h"
+#include "viewer/window_lines.h"
 
 namespace ph {
 namespace {
@@ -58,16 +59,7 @@ std::vector<std::string> Numbered(int count, int needle) {
   return lines;
 }
 
-void ExpectWindowHolds(const Viewer& v, const std::vector<std::string>& lines, const std::string& what) {
-  SCOPED_TRACE(what);
-  const std::int64_t before = v.MoreBefore == 0 ? 0 : v.WindowEndLine - kWindowSlots;
-  const int valid = v.LastLine < kEndNotMet ? v.LastLine : kWindowSlots;
-  for (int slot = 1; slot <= valid; ++slot)
-    ASSERT_EQ(v.ChapterLines[slot].Str(), lines[static_cast<std::size_t>(before + slot - 1)]) << "slot " << slot;
-  if (v.MoreAfter == 0) {
-    EXPECT_EQ(before + v.LastLine, static_cast<std::int64_t>(lines.size()));
-  }
-}
+using test::ExpectWindowHolds;
 
 TEST(LineSourceWindow, AnotherSourceIsPagedRefilledAndCountedAsAChapter) {
   for (int count : {0, 1, 399, 400, 401, 2345}) {

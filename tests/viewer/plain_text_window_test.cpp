@@ -10,6 +10,7 @@
 #include "text/plain_text.h"
 #include "support/test_support.h"
 #include "viewer/viewer_rig.h"
+#include "viewer/window_lines.h"
 
 namespace ph {
 namespace {
@@ -27,16 +28,7 @@ std::string WrappingText() {
   return text;
 }
 
-void ExpectWindowHolds(const Viewer& v, const std::vector<std::string>& lines, const std::string& what) {
-  SCOPED_TRACE(what);
-  const std::int64_t before = v.WindowEndLine - kWindowSlots;
-  const int valid = v.LastLine < kEndNotMet ? v.LastLine : kWindowSlots;
-  for (int slot = 1; slot <= valid; ++slot)
-    ASSERT_EQ(v.ChapterLines[slot].Str(), lines[static_cast<std::size_t>(before + slot - 1)]) << "slot " << slot;
-  if (v.MoreAfter == 0) {
-    EXPECT_EQ(before + v.LastLine, static_cast<std::int64_t>(lines.size()));
-  }
-}
+using test::ExpectWindowHolds;
 
 TEST(PlainTextWindow, EveryRefillAndEndHoldTheConvertedLines) {
   test::TempDir dir;

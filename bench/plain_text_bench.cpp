@@ -1,6 +1,6 @@
-// Benchmark of a single text file of 1 GiB in the viewer, in the same run as
-// the tools a reader compares it with (best of five each, the file in the
-// page cache for all):
+// Benchmark of a single text file of 64 MiB (1 GiB with PH_BENCH_HUGE=1) in
+// the viewer, in the same run as the tools a reader compares it with (best
+// of five each, the file in the page cache for all):
 //   - the first page: opening the file and loading the window, goal at most
 //     2 x the time `less` takes to its first screen (bench/less_screens.sh
 //     measures that in a terminal; here the figure is shown for reference);
@@ -11,6 +11,7 @@
 // at the end. Exits 1 when the End goal is missed.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,6 @@ using ph::bench::Clock;
 using ph::bench::RunQuietly;
 using ph::bench::SecondsSince;
 
-constexpr std::uint64_t kTextBytes = 1ull << 30;
 constexpr int kRuns = 5;
 constexpr const char* kAbsentWord = "quixotic";
 
@@ -99,8 +99,10 @@ double TimeCommand(const std::vector<std::string>& command) {
 int main() {
   try {
     ph::test::TempDir dir;
-    const std::string path = dir.File("text-1g.txt");
-    const long lines = WriteText(path, kTextBytes);
+    const std::string path = dir.File("text.txt");
+    const char* huge = std::getenv("PH_BENCH_HUGE");
+    const std::uint64_t bytes = huge != nullptr && std::string(huge) == "1" ? 1ull << 30 : 64ull << 20;
+    const long lines = WriteText(path, bytes);
     std::printf("A single text file of %.0f MiB, %ld LF lines\n",
                 static_cast<double>(std::filesystem::file_size(path)) / (1 << 20), lines);
     RunQuietly({"cat", path});  // into the page cache

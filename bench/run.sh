@@ -2,7 +2,7 @@
 # Runs every benchmark program (one per bench/*.cpp) built in the build
 # directory given as $1 (default "build"), then the terminal benchmark (the
 # real program in a pty against less, wc and grep; PH_BENCH_HUGE=1 adds the
-# 1 GiB cases), then every benchmark script (bench/*.sh, given the build
+# 1 GiB cases), the text rows, then every benchmark script (bench/*.sh, given the build
 # directory); exits non-zero when a goal is missed or a program is missing.
 set -uo pipefail
 build=${1:-build}
@@ -22,6 +22,16 @@ echo "== terminal_bench"
 huge=()
 [[ ${PH_BENCH_HUGE:-0} == 1 ]] && huge=(--huge)
 python3 "$here/terminal_bench.py" "$build" "${huge[@]}" || status=1
+# Single texts and chapters of ordinary English, keys across a window
+# refill and autoscroll, against less, wc -l, grep and the read limit
+# (64 MiB texts; 1 GiB with PH_BENCH_HUGE=1). PH_BENCH_BASELINE=BUILD_DIR
+# times another build in the same rounds.
+echo "== text_rows"
+baseline=()
+[[ -n ${PH_BENCH_BASELINE:-} ]] && baseline=(--baseline "$PH_BENCH_BASELINE")
+python3 "$here/text_rows.py" "$build" "${huge[@]}" "${baseline[@]}" || status=1
+# The archive rows (zip, tar.gz, tar.xz: the menu, a chapter's first page,
+# a chapter opened again) have their place here.
 for script in "$here"/*.sh; do
   [[ -e $script && $script != "$here/run.sh" ]] || continue
   echo "== $(basename "$script" .sh)"

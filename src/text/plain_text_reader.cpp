@@ -295,7 +295,8 @@ class PlainTextReader::EndCount {
       r_.next_ = 0;
       r_.loaded_ = false;
     }
-    return {tally_.lines - lines_read, stopped_};
+    // A stop leaves the reader at the start of the find's display line.
+    return {tally_.lines - lines_read, stopped_, r_.Tell()};
   }
 
  private:

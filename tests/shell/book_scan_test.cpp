@@ -189,7 +189,11 @@ class PlainTextSource final : public BookSource {
 };
 
 TEST(BookScan, FindsInConvertedTextAreThoseOfItsShownLines) {
-  const std::string text = "a find\n\tfind after a tab\n" + std::string(85, 'x') + " a find on the wrapped part\nno\n";
+  // Far apart too, so that the scan skips lines between them.
+  std::string filler;
+  for (int i = 0; i < 5000; ++i) filler += "filler line\n";
+  const std::string text = "a find\n" + filler + "\tfind after a tab\n" + filler + std::string(85, 'x') +
+                           " a find on the wrapped part\nno\n";
   Scanned book({text, "find\r\n"});
   PlainTextSource plain;
   StopAtChapter watch(0);

@@ -211,7 +211,7 @@ void WriteChapterPage(const PublishedBook& book, const std::string& lang, std::s
   });
   html += "</pre>\n</main>\n<nav id=\"status\" class=\"status " +
           ColourClasses(CellAttribute::Of(s.BarFore, s.BarBack)) + "\" aria-label=\"Book\">";
-  html += "  Use arrows &amp; Page keys. [Esc] <a href=\"index.html\">Menu</a>";
+  html += std::string("  Use arrows &amp; Page keys. [Esc] <a href=\"") + kIndexName + "\">Menu</a>";
   if (index > 0) html += "  <a href=\"" + ChapterPageName(index - 1) + "\" rel=\"prev\">Previous</a>";
   if (index + 1 < book.chapters.size()) html += "  <a href=\"" + ChapterPageName(index + 1) + "\" rel=\"next\">Next</a>";
   html += "  </nav>\n</body>\n</html>\n";

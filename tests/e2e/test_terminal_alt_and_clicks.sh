@@ -5,24 +5,15 @@
 # does not answer the next box.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
+source "$PAGEHAVEN_SOURCE/tests/e2e/two_chapter_helpers.sh"
 
 book=$PH_WORK/book
-ph_silent_book "$book" "Alt and clicks" "First chapter:one.txt" "Second chapter:two.txt"
-for ((i = 1; i <= 100; i++)); do printf 'Line %03d of the first chapter\r\n' "$i"; done >"$book/one.txt"
-printf 'This is the second chapter\r\n' >"$book/two.txt"
-
-row1_is() { [[ $(ph_row 1) == "$1"* ]]; }
-open_first_chapter() {
-  ph_start -d "$book" -- "$PH_BIN"
-  ph_wait_text "QUIT" || ph_fail "the chapter menu did not appear"
-  ph_keys Enter
-  ph_wait_for row1_is "Line 001" || ph_fail "the first chapter did not open"
-}
+two_chapter_book "$book" "Alt and clicks"
 
 # Alt and punctuation, Space, Enter, Tab, Backspace, in one write each.
 alt_keys=($'\e,' $'\e.' $'\e ' $'\e\r' $'\e\t' $'\e\x7f' $'\e/' $'\e]')
 
-open_first_chapter
+open_first_chapter "$book"
 for key in "${alt_keys[@]}"; do
   ph_text "$key"
   sleep 0.2
@@ -44,7 +35,7 @@ ph_wait_for row1_is "Line 001" || ph_fail "after the Alt keys in the menu, Enter
 # A click on the chapter page, its release 0.1 s later, then P: the print
 # question stays until it is answered.
 for button in 0 2; do
-  open_first_chapter
+  open_first_chapter "$book"
   ph_x10 "$button" 10 5
   sleep 0.1
   ph_mouse_release 10 5

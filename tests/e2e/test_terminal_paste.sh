@@ -4,22 +4,17 @@
 # the chapter page is dropped whole, never read as keys.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
+source "$PAGEHAVEN_SOURCE/tests/e2e/two_chapter_helpers.sh"
 
 book=$PH_WORK/book
-ph_silent_book "$book" "Paste test" "First chapter:one.txt" "Second chapter:two.txt"
-{
-  for ((i = 1; i <= 60; i++)); do printf 'Line %03d of the first chapter\r\n' "$i"; done
-  printf 'Here the Grey Heron stands in the reeds\r\n'
-  for ((i = 62; i <= 100; i++)); do printf 'Line %03d of the first chapter\r\n' "$i"; done
-} >"$book/one.txt"
-printf 'This is the second chapter\r\n' >"$book/two.txt"
+two_chapter_book "$book" "Paste test"
+sed -i '61s/.*/Here the Grey Heron stands in the reeds\r/' "$book/one.txt"
 
 # Pastes TEXT as a terminal pastes it: between the paste marks, since the
 # program asked for them.
 paste_text() {
   ph_tmux set-buffer -b ph "$1" \; paste-buffer -p -d -b ph -t "$PH_TARGET"
 }
-row1_is() { [[ $(ph_row 1) == "$1"* ]]; }
 
 ph_start -d "$book" -- "$PH_BIN"
 ph_wait_text "QUIT" || ph_fail "the chapter menu did not appear"

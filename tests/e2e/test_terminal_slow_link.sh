@@ -6,11 +6,10 @@
 set -uo pipefail
 shopt -s extglob
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
+source "$PAGEHAVEN_SOURCE/tests/e2e/two_chapter_helpers.sh"
 
 book=$PH_WORK/book
-ph_silent_book "$book" "Slow link test" "First chapter:one.txt" "Second chapter:two.txt"
-for ((i = 1; i <= 100; i++)); do printf 'Line %03d of the first chapter\r\n' "$i"; done >"$book/one.txt"
-printf 'This is the second chapter\r\n' >"$book/two.txt"
+two_chapter_book "$book" "Slow link test"
 
 # Esc now, the rest of the sequence after MS milliseconds, in one tmux
 # command so that only the sleep comes between them.
@@ -18,16 +17,9 @@ split_key() {  # MS REST
   ph_tmux send-keys -t "$PH_TARGET" -l $'\e' \; run-shell "sleep $(printf '0.%03d' "$1")" \; \
     send-keys -t "$PH_TARGET" -l "$2"
 }
-row1_is() { [[ $(ph_row 1) == "$1"* ]]; }
-open_first_chapter() {
-  ph_wait_text "QUIT" || ph_fail "the chapter menu did not appear"
-  ph_keys Enter
-  ph_wait_for row1_is "Line 001" || ph_fail "the first chapter did not open"
-}
 
 # In a chapter: Esc, 40 ms, "OB" is Down.
-ph_start -d "$book" -- "$PH_BIN"
-open_first_chapter
+open_first_chapter "$book"
 split_key 40 OB
 ph_wait_for row1_is "Line 002" || ph_fail "a split Down did not move the page down one line"
 sleep 0.3
@@ -44,8 +36,7 @@ ph_keys Enter
 ph_wait_text "This is the second chapter" || ph_fail "a split Down in the menu did not move the bar down"
 
 # ESCDELAY=10: the same split is Esc and two letters, so the chapter is left.
-ph_start -d "$book" -- env ESCDELAY=10 "$PH_BIN"
-open_first_chapter
+open_first_chapter "$book" env ESCDELAY=10 "$PH_BIN"
 split_key 40 OB
 ph_wait_text "QUIT" || ph_fail "with ESCDELAY=10 a 40 ms split did not read as Esc"
 

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "text/book_format.h"
 #include "text/line_find.h"
 #include "text/text_file.h"
 #include "viewer/viewer.h"
@@ -13,7 +14,7 @@ namespace ph {
 namespace {
 
 // The configuration file is known by this exact name in the chapter table.
-constexpr std::string_view kConfigName = "book.cfg";
+constexpr std::string_view kConfigName = book_format::kConfigOpenName;
 
 // The scan notes no line positions: one mark would fall due only after
 // this many lines.

@@ -15,12 +15,13 @@
 #include <memory>
 
 #include "devices/archive/archive_library.h"
+#include "text/book_format.h"
 
 namespace ph {
 namespace {
 
 constexpr std::size_t kReadBlock = 256 * 1024;
-constexpr std::string_view kConfigName = "book.cfg";
+constexpr std::string_view kConfigName = book_format::kConfigName;  // matched without regard to case
 constexpr std::size_t kNoMember = std::numeric_limits<std::size_t>::max();
 
 // "./a//b/" -> "a/b": the form members and names are compared in.
@@ -424,7 +425,7 @@ std::string ArchiveBook::TakeReason(std::string_view name) {
     if (top_folders_.size() < 2 || !SameIgnoringCase(BaseOf(name), kConfigName)) return {};
     std::string folders;
     for (const std::string& f : top_folders_) folders += (folders.empty() ? "" : ", ") + f;
-    return "BOOK.CFG in " + std::to_string(top_folders_.size()) + " top folders (" + folders +
+    return std::string(kConfigName) + " in " + std::to_string(top_folders_.size()) + " top folders (" + folders +
            "), so no one book to read";
   }
   KeptFile* kept = kept_[MemberNumber(*member)].get();

@@ -13,6 +13,7 @@ set -euo pipefail
 table=(
   "build|building: the compiler, make, CMake and pkg-config|g++ make cmake pkg-config"
   "build|the terminal, sound, printing and archive libraries the program uses|libncurses-dev libasound2-dev libcups2-dev libarchive-dev"
+  "build|the HTML and XML parser EPUBs are read with|libxml2-dev"
   "test|the unit tests: GoogleTest|libgtest-dev libgmock-dev"
   "test|the printing tests: a private CUPS spooler|cups-daemon cups-client"
   "test|the end-to-end tests of the program in tmux|tmux procps python3"
@@ -24,6 +25,7 @@ table=(
   "test|the sources compiled with clang, as the fuzz targets are|clang"
   "test|the published sites in a real browser, and HTML 5 checked|chromium chromium-driver python3-selenium python3-pil tidy"
   "test|the published EPUBs checked|epubcheck"
+  "test|the EPUB tests and benchmarks: EPUBs made by pandoc, parsed alone by xmllint|pandoc libxml2-utils"
   "fuzz|the libFuzzer builds: clang|clang"
 )
 

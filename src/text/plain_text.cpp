@@ -115,12 +115,12 @@ void LineConverter::Add(std::string_view part, std::vector<std::string>& out) {
 // Printable ASCII is copied as it stands, as much at a time as fits.
 void LineConverter::AddPrintable(const char* p, std::size_t n, std::vector<std::string>& out) {
   while (n > 0) {
-    if (length_ == kDisplayWidth) {
+    if (length_ == width_) {
       Put(*p++, out);
       --n;
       continue;
     }
-    std::size_t take = std::min(n, kDisplayWidth - length_);
+    std::size_t take = std::min(n, width_ - length_);
     if (first_text_ == kNoText) {
       for (std::size_t i = 0; i < take; ++i) {
         if (p[i] != ' ') {
@@ -216,7 +216,7 @@ void LineConverter::NoteChanged(char32_t u) {
   if (stats_->transliterated + stats_->replaced < ConvertStats::kFirstChangedMax) stats_->first_changed += Utf8(u);
 }
 
-// Called for the 81st character of a display line.
+// Called for the character after a full display line.
 void LineConverter::Break(char c, std::vector<std::string>& out) {
   broken_ = true;
   if (stats_ != nullptr) stats_->wrapped = true;
@@ -227,14 +227,14 @@ void LineConverter::Break(char c, std::vector<std::string>& out) {
     return;
   }
   // The last space with text before it; none means a word to split.
-  std::size_t space = kDisplayWidth - 1;
+  std::size_t space = width_ - 1;
   while (space > 0 && !(line_[space] == ' ' && space > first_text_)) --space;
   if (space == 0) {
     out.emplace_back(line_, length_);
     length_ = 0;
   } else {
     out.emplace_back(line_, space);
-    length_ = kDisplayWidth - space - 1;
+    length_ = width_ - space - 1;
     std::memmove(line_, line_ + space + 1, length_);
   }
   first_text_ = kNoText;

@@ -115,10 +115,12 @@ class LineSplitter {
 // Tabs expand to 8-column stops; control characters other than tab and form
 // feed are dropped; each character becomes its code page 437 byte, else its
 // close form (see translit.h), else '?'; lines longer than 80 wrap at the
-// last space that fits, and a word longer than 80 is split.
+// last space that fits, and a word longer than 80 is split. A narrower
+// `width` (1 to 80) wraps there instead, for text that the caller indents.
 class LineConverter {
  public:
-  explicit LineConverter(bool utf8, ConvertStats* stats = nullptr) : utf8_(utf8), stats_(stats) {}
+  explicit LineConverter(bool utf8, ConvertStats* stats = nullptr, std::size_t width = kDisplayWidth)
+      : utf8_(utf8), stats_(stats), width_(width < 1 ? 1 : width > kDisplayWidth ? kDisplayWidth : width) {}
 
   // Appends to `out` the display lines that `part` completes.
   void Add(std::string_view part, std::vector<std::string>& out);
@@ -132,7 +134,7 @@ class LineConverter {
 
   void Put(char c, std::vector<std::string>& out) {
     ++column_;
-    if (length_ == kDisplayWidth) {
+    if (length_ == width_) {
       Break(c, out);
       return;
     }
@@ -149,6 +151,7 @@ class LineConverter {
 
   bool utf8_;
   ConvertStats* stats_;
+  std::size_t width_;
   char line_[kDisplayWidth];
   std::size_t length_ = 0;
   std::size_t first_text_ = kNoText;  // index of the first non-space in line_

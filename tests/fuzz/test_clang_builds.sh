@@ -7,7 +7,7 @@ set -uo pipefail
 source_dir=$1
 command -v clang++ >/dev/null || { echo "SKIP: no clang++"; exit 77; }
 cd "$source_dir" || exit 1
-flags="-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -DPAGEHAVEN_VERSION=\"0\" -Isrc $(pkg-config --cflags tinfo alsa libarchive 2>/dev/null)"
+flags="-std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -DPAGEHAVEN_VERSION=\"0\" -Isrc $(pkg-config --cflags tinfo alsa libarchive libxml-2.0 2>/dev/null)"
 # shellcheck disable=SC2086 # the flags are words
 if ! git ls-files 'src/*.cpp' | xargs -P "$(nproc)" -n 4 clang++ $flags 2>"${TMPDIR:-/tmp}/ph-clang.$$"; then
   cat "${TMPDIR:-/tmp}/ph-clang.$$" >&2

@@ -1,0 +1,383 @@
+#include "devices/archive/epub_package.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "devices/archive/xml_library.h"
+
+namespace ph::epub {
+namespace {
+
+constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
+constexpr std::string_view kOpsNamespace = "http://www.idpf.org/2007/ops";
+constexpr std::string_view kPackageMediaType = "application/oebps-package+xml";
+constexpr std::string_view kNcxMediaType = "application/x-dtbncx+xml";
+constexpr std::string_view kFontObfuscations[] = {"http://www.idpf.org/2008/embedding",
+                                                  "http://ns.adobe.com/pdf/enc#RC"};
+
+std::string_view View(const xmlChar* s) {
+  return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
+}
+
+// The XML reader over bytes in memory: a pull parser, so no tree is built.
+// Entities are not substituted and nothing is fetched from the network.
+class Pull {
+ public:
+  explicit Pull(std::string_view xml) : lib_(XmlLibrary::Get()) {
+    if (lib_ == nullptr) {
+      error_ = "the XML library (libxml2) cannot be loaded";
+      return;
+    }
+    if (xml.size() > static_cast<std::size_t>(INT_MAX)) {
+      error_ = "too large";
+      return;
+    }
+    reader_ = lib_->xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (reader_ == nullptr) {
+      error_ = "not XML";
+      return;
+    }
+    lib_->xmlTextReaderSetStructuredErrorHandler(reader_, NoteError, this);
+  }
+  ~Pull() {
+    if (reader_ != nullptr) lib_->xmlFreeTextReader(reader_);
+  }
+  Pull(const Pull&) = delete;
+  Pull& operator=(const Pull&) = delete;
+
+  // The next node; false at the end of the document or at an error.
+  bool Next() {
+    if (reader_ == nullptr || !error_.empty()) return false;
+    int r = lib_->xmlTextReaderRead(reader_);
+    if (r < 0 && error_.empty()) error_ = "not well-formed XML";
+    return r == 1 && error_.empty();
+  }
+  bool IsStart() const { return lib_->xmlTextReaderNodeType(reader_) == XML_READER_TYPE_ELEMENT; }
+  bool IsEnd() const { return lib_->xmlTextReaderNodeType(reader_) == XML_READER_TYPE_END_ELEMENT; }
+  bool IsEmpty() const { return lib_->xmlTextReaderIsEmptyElement(reader_) == 1; }
+  bool IsText() const {
+    int type = lib_->xmlTextReaderNodeType(reader_);
+    return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+           type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
+  }
+  int Depth() const { return lib_->xmlTextReaderDepth(reader_); }
+  std::string_view Name() const { return View(lib_->xmlTextReaderConstLocalName(reader_)); }
+  std::string_view Namespace() const { return View(lib_->xmlTextReaderConstNamespaceUri(reader_)); }
+  std::string_view Value() const { return View(lib_->xmlTextReaderConstValue(reader_)); }
+  // The attribute of this element with local name `name` (and namespace
+  // `ns` when given), or "".
+  std::string Attribute(std::string_view name, std::string_view ns = {}) const {
+    std::string value;
+    for (int r = lib_->xmlTextReaderMoveToFirstAttribute(reader_); r == 1;
+         r = lib_->xmlTextReaderMoveToNextAttribute(reader_)) {
+      if (Name() == name && (ns.empty() || Namespace() == ns)) {
+        value = Value();
+        break;
+      }
+    }
+    lib_->xmlTextReaderMoveToElement(reader_);
+    return value;
+  }
+  // The text inside the element just started, with white space collapsed;
+  // leaves the reader on its end.
+  std::string ReadText() {
+    std::string text;
+    if (IsEmpty()) return text;
+    const int depth = Depth();
+    while (Next() && !(IsEnd() && Depth() == depth)) {
+      if (IsText()) text.append(Value());
+    }
+    return Collapse(text);
+  }
+  const std::string& Error() const { return error_; }
+
+  static std::string Collapse(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        space = !out.empty();
+        continue;
+      }
+      if (space) out += ' ';
+      space = false;
+      out += c;
+    }
+    return out;
+  }
+
+ private:
+  static void NoteError(void* self, xmlErrorPtr error) {
+    Pull& pull = *static_cast<Pull*>(self);
+    if (!pull.error_.empty() || error == nullptr || error->level < XML_ERR_ERROR) return;
+    std::string message = error->message != nullptr ? error->message : "not well-formed XML";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    pull.error_ = "line " + std::to_string(error->line) + ": " + message;
+  }
+
+  const XmlLibrary* lib_;
+  xmlTextReaderPtr reader_ = nullptr;
+  std::string error_;
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    int high = 0, low = 0;
+    if (s[i] == '%' && i + 2 < s.size() && (high = HexValue(s[i + 1])) >= 0 && (low = HexValue(s[i + 2])) >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool HasScheme(std::string_view href) {
+  std::size_t colon = href.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  return href.substr(0, colon).find_first_of("/?#") == std::string_view::npos;
+}
+
+bool ListHolds(std::string_view list, std::string_view word) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    std::size_t end = list.find(' ', i);
+    if (end == std::string_view::npos) end = list.size();
+    if (list.substr(i, end - i) == word) return true;
+    i = end + 1;
+  }
+  return false;
+}
+
+// Whether the error of a read names a reason; an empty one reads better as
+// what was being looked for.
+bool Fail(const Pull& pull, std::string& error, std::string_view otherwise) {
+  error = pull.Error().empty() ? std::string(otherwise) : pull.Error();
+  return false;
+}
+
+}  // namespace
+
+void ResolveHref(std::string_view base, std::string_view href, std::string& path, std::string& fragment) {
+  path.clear();
+  fragment.clear();
+  if (HasScheme(href)) return;
+  std::size_t hash = href.find('#');
+  if (hash != std::string_view::npos) {
+    fragment = PercentDecoded(href.substr(hash + 1));
+    href = href.substr(0, hash);
+  }
+  if (std::size_t query = href.find('?'); query != std::string_view::npos) href = href.substr(0, query);
+  std::string joined;
+  if (href.empty() || href[0] != '/') {
+    std::size_t slash = base.rfind('/');
+    if (slash != std::string_view::npos) joined.assign(base.substr(0, slash + 1));
+    if (href.empty()) joined.assign(base);  // "#id": the same document
+  }
+  joined += PercentDecoded(href);
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= joined.size()) {
+    std::size_t end = joined.find('/', i);
+    if (end == std::string::npos) end = joined.size();
+    std::string part = joined.substr(i, end - i);
+    if (part == "..") {
+      if (parts.empty()) return;  // outside the zip
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+}
+
+bool ReadContainer(std::string_view xml, std::string& package_path, std::string& error) {
+  Pull pull(xml);
+  std::string first;
+  while (pull.Next()) {
+    if (!pull.IsStart() || pull.Name() != "rootfile") continue;
+    std::string path = pull.Attribute("full-path");
+    if (path.empty()) continue;
+    std::string type = pull.Attribute("media-type");
+    if (type == kPackageMediaType) {
+      std::string fragment;
+      ResolveHref("", path, package_path, fragment);
+      return !package_path.empty() || Fail(pull, error, "its package file is outside the book");
+    }
+    if (first.empty()) first = path;
+  }
+  if (!pull.Error().empty()) return Fail(pull, error, "");
+  if (first.empty()) return Fail(pull, error, "names no package file");
+  std::string fragment;
+  ResolveHref("", first, package_path, fragment);
+  return !package_path.empty() || Fail(pull, error, "its package file is outside the book");
+}
+
+bool ReadPackage(std::string_view xml, const std::string& package_path, Package& package, std::string& error) {
+  Pull pull(xml);
+  std::vector<std::string> spine_ids;
+  std::string toc_id;
+  bool saw_package = false;
+  while (pull.Next()) {
+    if (!pull.IsStart()) continue;
+    std::string_view name = pull.Name();
+    if (name == "package") {
+      saw_package = true;
+    } else if (pull.Namespace() == kDublinCore) {
+      std::string* field = name == "title" && package.title.empty()           ? &package.title
+                           : name == "publisher" && package.publisher.empty() ? &package.publisher
+                           : name == "date" && package.date.empty()           ? &package.date
+                                                                              : nullptr;
+      if (field != nullptr) {
+        *field = pull.ReadText();
+      } else if (name == "creator") {
+        if (std::string creator = pull.ReadText(); !creator.empty()) package.creators.push_back(creator);
+      }
+    } else if (name == "item") {
+      Package::Item item{pull.Attribute("id"), "", pull.Attribute("media-type"), pull.Attribute("properties")};
+      std::string fragment;
+      ResolveHref(package_path, pull.Attribute("href"), item.path, fragment);
+      package.manifest.push_back(std::move(item));
+    } else if (name == "spine") {
+      toc_id = pull.Attribute("toc");
+    } else if (name == "itemref") {
+      spine_ids.push_back(pull.Attribute("idref"));
+    }
+  }
+  if (!pull.Error().empty()) return Fail(pull, error, "");
+  if (!saw_package) return Fail(pull, error, "it is not a package file");
+  auto item_of = [&](const std::string& id) -> const Package::Item* {
+    for (const Package::Item& item : package.manifest)
+      if (item.id == id && !item.path.empty()) return &item;
+    return nullptr;
+  };
+  for (const std::string& id : spine_ids) {
+    const Package::Item* item = item_of(id);
+    if (item == nullptr) {
+      error = "its spine names \"" + id + "\", which the manifest lacks";
+      return false;
+    }
+    package.spine.push_back(item->path);
+  }
+  if (package.spine.empty()) return Fail(pull, error, "its spine is empty");
+  for (const Package::Item& item : package.manifest) {
+    if (package.nav_path.empty() && ListHolds(item.properties, "nav")) package.nav_path = item.path;
+  }
+  if (const Package::Item* ncx = item_of(toc_id)) package.ncx_path = ncx->path;
+  for (const Package::Item& item : package.manifest) {
+    if (package.ncx_path.empty() && item.media_type == kNcxMediaType) package.ncx_path = item.path;
+  }
+  return true;
+}
+
+bool ReadNavigation(std::string_view xhtml, const std::string& nav_path, std::vector<TocEntry>& entries) {
+  entries.clear();
+  Pull pull(xhtml);
+  int nav_depth = -1, list_depth = -1, item_depth = -1;
+  bool labelled = false;
+  while (pull.Next()) {
+    const int depth = pull.Depth();
+    if (pull.IsEnd()) {
+      if (depth == list_depth) break;  // the end of the top-level list
+      if (depth == item_depth) item_depth = -1;
+      continue;
+    }
+    if (!pull.IsStart()) continue;
+    std::string_view name = pull.Name();
+    if (nav_depth < 0) {
+      if (name == "nav" && ListHolds(pull.Attribute("type", kOpsNamespace), "toc")) nav_depth = depth;
+      continue;
+    }
+    if (list_depth < 0) {
+      if (name == "ol" && !pull.IsEmpty()) list_depth = depth;
+      continue;
+    }
+    if (name == "li" && depth == list_depth + 1) {
+      entries.push_back({});
+      item_depth = depth;
+      labelled = false;
+      if (pull.IsEmpty()) item_depth = -1;
+      continue;
+    }
+    if (item_depth < 0 || (name != "a" && name != "span")) continue;
+    TocEntry& entry = entries.back();
+    if (entry.path.empty()) {
+      if (std::string href = pull.Attribute("href"); !href.empty())
+        ResolveHref(nav_path, href, entry.path, entry.fragment);
+    }
+    if (!labelled && depth == item_depth + 1) {
+      labelled = true;
+      entry.name = pull.ReadText();
+    }
+  }
+  std::erase_if(entries, [](const TocEntry& e) { return e.path.empty(); });
+  return pull.Error().empty() && !entries.empty();
+}
+
+bool ReadNcx(std::string_view xml, const std::string& ncx_path, std::vector<TocEntry>& entries) {
+  entries.clear();
+  Pull pull(xml);
+  int map_depth = -1, point_depth = -1;
+  while (pull.Next()) {
+    const int depth = pull.Depth();
+    if (pull.IsEnd()) {
+      if (depth == map_depth) break;
+      if (depth == point_depth) point_depth = -1;
+      continue;
+    }
+    if (!pull.IsStart()) continue;
+    std::string_view name = pull.Name();
+    if (map_depth < 0) {
+      if (name == "navMap") map_depth = depth;
+      continue;
+    }
+    if (name == "navPoint" && depth == map_depth + 1) {
+      entries.push_back({});
+      point_depth = pull.IsEmpty() ? -1 : depth;
+      continue;
+    }
+    if (point_depth < 0) continue;
+    TocEntry& entry = entries.back();
+    if (name == "text" && entry.name.empty() && depth == point_depth + 2) {
+      entry.name = pull.ReadText();
+    } else if (name == "content" && entry.path.empty()) {
+      ResolveHref(ncx_path, pull.Attribute("src"), entry.path, entry.fragment);
+    }
+  }
+  std::erase_if(entries, [](const TocEntry& e) { return e.path.empty(); });
+  return pull.Error().empty() && !entries.empty();
+}
+
+std::vector<std::string> EncryptedMembers(std::string_view xml) {
+  std::vector<std::string> members;
+  Pull pull(xml);
+  std::string algorithm;
+  while (pull.Next()) {
+    if (!pull.IsStart()) continue;
+    std::string_view name = pull.Name();
+    if (name == "EncryptedData") {
+      algorithm.clear();
+    } else if (name == "EncryptionMethod") {
+      algorithm = pull.Attribute("Algorithm");
+    } else if (name == "CipherReference") {
+      bool font = std::find(std::begin(kFontObfuscations), std::end(kFontObfuscations), algorithm) !=
+                  std::end(kFontObfuscations);
+      std::string path, fragment;
+      ResolveHref("", pull.Attribute("URI"), path, fragment);
+      if (!font && !path.empty()) members.push_back(path);
+    }
+  }
+  return members;
+}
+
+}  // namespace ph::epub

@@ -1,0 +1,45 @@
+// libxml2, loaded when the program first opens an EPUB instead of at
+// start-up: Debian's build links ICU, whose loading would cost every run.
+// Its parsers are used in two ways: the XML reader (a pull parser) for the
+// small files that describe a book, and the HTML parser fed in chunks with
+// callbacks for the chapters, so that no tree of a document is ever built.
+#pragma once
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
+
+namespace ph {
+
+#define PH_XML_FUNCTIONS(X)                                                                                  \
+  X(xmlInitParser) X(xmlSetGenericErrorFunc) X(xmlSetStructuredErrorFunc) X(xmlStopParser)                   \
+  X(htmlCreatePushParserCtxt) X(htmlCtxtUseOptions) X(htmlParseChunk) X(htmlFreeParserCtxt)                  \
+  X(xmlReaderForMemory) X(xmlTextReaderSetStructuredErrorHandler) X(xmlTextReaderRead)                       \
+  X(xmlTextReaderNodeType) X(xmlTextReaderConstLocalName) X(xmlTextReaderConstNamespaceUri)                  \
+  X(xmlTextReaderConstValue) X(xmlTextReaderIsEmptyElement) X(xmlTextReaderMoveToFirstAttribute)             \
+  X(xmlTextReaderMoveToNextAttribute) X(xmlTextReaderMoveToElement) X(xmlTextReaderDepth) X(xmlFreeTextReader)
+
+struct XmlLibrary {
+  // The library the Debian package libxml2 installs.
+  static constexpr const char* kName = "libxml2.so.2";
+
+  // The library with all of its functions above, loaded at the first call
+  // and kept for the rest of the run, its own reports to standard error
+  // silenced (they would land on the reader's screen); nullptr when it
+  // cannot be loaded.
+  static const XmlLibrary* Get();
+
+#define PH_XML_MEMBER(function) decltype(&::function) function = nullptr;
+  PH_XML_FUNCTIONS(PH_XML_MEMBER)
+#undef PH_XML_MEMBER
+
+  template <typename Visit>
+  void ForEachFunction(Visit visit) {
+#define PH_XML_VISIT(function) visit(#function, function);
+    PH_XML_FUNCTIONS(PH_XML_VISIT)
+#undef PH_XML_VISIT
+  }
+};
+
+}  // namespace ph

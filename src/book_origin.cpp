@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "devices/archive/epub_book.h"
+#include "text/file_list_book.h"
 
 #include "core/shell_words.h"
 
@@ -49,8 +53,16 @@ BookOrigin FindBookOrigin(const std::string& path) {
     ::close(fd);
     return Refused(path, not_a_file, kExitNotAFile);
   }
-  bool archive = ArchiveBook::IsArchive(fd);
+  const bool epub = epub::Zip::LooksLikeEpub(fd);
+  bool archive = !epub && ArchiveBook::IsArchive(fd);
   ::close(fd);
+  if (epub) {
+    std::string reason;
+    origin.made = epub::EpubBook::Load(path, TemporaryDirectory(), reason);
+    if (!origin.made) return Refused(path, reason, kExitCannotOpen);
+    origin.kind = BookOrigin::Kind::kMadeBook;
+    return origin;
+  }
   if (!archive) {
     origin.kind = BookOrigin::Kind::kText;
     return origin;
@@ -59,6 +71,34 @@ BookOrigin FindBookOrigin(const std::string& path) {
   origin.archive = ArchiveBook::Load(path, TemporaryDirectory(), ArchiveBook::kMemberLimit, error);
   if (!origin.archive) return Refused(path, std::strerror(error), kExitCannotOpen);
   origin.kind = BookOrigin::Kind::kArchive;
+  return origin;
+}
+
+std::unique_ptr<MadeBook> OpenEpub(const std::string& path, std::string& reason) {
+  reason.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  const bool epub = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && epub::Zip::LooksLikeEpub(fd);
+  ::close(fd);
+  return epub ? epub::EpubBook::Load(path, TemporaryDirectory(), reason) : nullptr;
+}
+
+BookOrigin FindFilesOrigin(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    BookOrigin one = FindBookOrigin(path);
+    if (one.kind == BookOrigin::Kind::kRefused) return one;
+    if (one.kind != BookOrigin::Kind::kText) {
+      return Refused(path, "is a book of its own; several FILEs are read as one book only when each is a text",
+                     kExitNotAFile);
+    }
+  }
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(paths.front(), error).parent_path();
+  std::string title = folder.filename().string();
+  BookOrigin origin;
+  origin.kind = BookOrigin::Kind::kMadeBook;
+  origin.made = std::make_unique<FileListBook>(paths, title.empty() ? "Notes" : title);
   return origin;
 }
 

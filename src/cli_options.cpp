@@ -10,7 +10,7 @@
 namespace ph {
 
 const char* const kUsage =
-    "usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | FILE] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --export-html OUT [BOOK] | --export-epub OUT.epub [BOOK] | --help | --version";
+    "usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | BOOK.epub | FILE...] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --export-html OUT [BOOK] | --export-epub OUT.epub [BOOK] | --help | --version";
 
 namespace {
 
@@ -58,7 +58,8 @@ bool TakeDefaults(std::string_view defaults, CommandLine& line) {
 }  // namespace
 
 // Read in order, the defaults first: --help or --version answers at once,
-// an unknown option is refused by name, and at most one book may be given.
+// an unknown option is refused by name; one book, or up to 45 text files
+// read as one.
 CommandLine ParseCommandLine(int argc, const char* const* argv, const char* defaults, const char* no_history) {
   CommandLine line;
   if (no_history != nullptr && *no_history != '\0' && std::string_view(no_history) != "0") line.record = false;
@@ -76,11 +77,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const char* defa
     }
     if (TakePlaceOption(arg, line)) continue;
     if (arg[0] == '-') return Refuse("pagehaven: unknown option " + QuotedName(arg));
-    if (++books > 1) return Refuse("pagehaven: too many arguments: one book at a time");
-    line.book = arg;
+    ++books;
+    line.files.emplace_back(arg);
   }
   if (history && books > 0) return Refuse("pagehaven: --history lists every book read; it takes no book");
   if (history) line.action = CommandLine::Action::kHistory;
+  if (line.files.size() > static_cast<std::size_t>(book_format::kMaxChapters)) {
+    return Refuse("pagehaven: " + std::to_string(line.files.size()) + " files given, but a book holds at most " +
+                  std::to_string(book_format::kMaxChapters) + " chapters");
+  }
+  if (line.files.size() == 1) {
+    line.book = line.files.front();
+    line.files.clear();
+  }
   return line;
 }
 
@@ -94,8 +103,11 @@ void PrintHelp(std::FILE* out) {
                "chapter menu leaves.\n\n"
                "ARCHIVE is a book packed as zip, tar (plain, gzip, bzip2, xz, zstd), 7z\n"
                "or cpio, with %s at its root or in one top folder; it is read in\n"
-               "place. Any other FILE is shown as ordinary text (UTF-8 or code page 437,\n"
-               "any line ends), wrapped at 80 columns; Esc ends the program.\n\n"
+               "place. BOOK.epub is an EPUB (2 or 3), its table of contents the menu,\n"
+               "its chapters converted to text as they are read. Any other FILE is shown\n"
+               "as ordinary text (UTF-8 or code page 437, any line ends), wrapped at 80\n"
+               "columns; Esc ends the program. Two to %d FILEs are one book, a chapter\n"
+               "each, and nothing is written (pagehaven notes/*.md).\n\n"
                "  -h, --help     show this help and exit\n"
                "  -V, --version  show the version and exit\n\n"
                "The place reached in each chapter is kept (never in the book) in\n"
@@ -111,7 +123,7 @@ void PrintHelp(std::FILE* out) {
                "first (PAGEHAVEN=-r always resumes); options on the command line win.\n\n"
                "%s\n"
                "See pagehaven(1) for the keys, the mouse and the book format.\n",
-               PAGEHAVEN_VERSION, kUsage, book_format::kConfigName, book_format::kConfigName,
+               PAGEHAVEN_VERSION, kUsage, book_format::kConfigName, book_format::kConfigName, book_format::kMaxChapters,
                booktools::HelpText().c_str());
 }
 

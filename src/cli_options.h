@@ -4,16 +4,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace ph {
 
 struct CommandLine {
   enum class Action { kRead, kHelp, kVersion, kRefuse, kHistory };
   Action action = Action::kRead;
-  std::string book;    // kRead: what to read (directory, archive, text); empty: the current directory
+  std::string book;    // kRead: what to read (directory, archive, EPUB, text); empty: the current directory
   std::string reason;  // kRefuse: why, as a line of its own
   bool resume = false;  // -r: open the book where it was left (with no book: the book read last)
   bool record = true;   // keep the places read (off with --no-history or PAGEHAVEN_NO_HISTORY)
+  std::vector<std::string> files{};  // kRead: two or more text files read as one book (book is empty)
 };
 
 // `defaults` are the options every run takes before its own (the PAGEHAVEN

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "booktools/cli.h"
 #include "cli_options.h"
@@ -42,6 +43,8 @@ int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSe
         if (archive != nullptr) archive->WatchOpening(nullptr);
       }
     } unwatch{origin.archive.get()};
+    if (origin.made) program->shell.UseSource(*origin.made, path);
+    if (origin.kind == ph::BookOrigin::Kind::kDirectory) program->shell.NameDirectory(path);
     ph::ProgramExit end = origin.kind == ph::BookOrigin::Kind::kText ? program->RunText(path) : program->Run();
     end.error += session.TakeWarning();
     return end;
@@ -71,6 +74,8 @@ int RunPublish(int argc, char** argv) {
       return 2;
     case ph::BookOrigin::Kind::kArchive:
       return ph::booktools::RunPublish(request, *origin.archive);
+    case ph::BookOrigin::Kind::kMadeBook:
+      return ph::booktools::RunPublish(request, *origin.made);
     case ph::BookOrigin::Kind::kDirectory:
       break;
   }
@@ -78,17 +83,37 @@ int RunPublish(int argc, char** argv) {
   return ph::booktools::RunPublish(request, directory);
 }
 
+// Several text files as one book. Known to the history by their real
+// paths, one after another.
+int RunFiles(const std::vector<std::string>& files, ph::ReadingSession& session) {
+  ph::BookOrigin origin = ph::FindFilesOrigin(files);
+  if (origin.kind == ph::BookOrigin::Kind::kRefused) {
+    std::fprintf(stderr, "%s\n", origin.refusal.c_str());
+    return origin.exit_code;
+  }
+  std::string key;
+  for (const std::string& file : files) key += (key.empty() ? "" : " ") + ph::BookKey(file, false);
+  session.Open(key);
+  return RunBook(origin, files.front(), session);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (ph::booktools::IsPublishCommand(argc, argv)) return RunPublish(argc, argv);
-  if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv);
+  if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv, ph::OpenEpub);
   const ph::CommandLine command =
       ph::ParseCommandLine(argc, argv, std::getenv("PAGEHAVEN"), std::getenv("PAGEHAVEN_NO_HISTORY"));
   switch (command.action) {
-    case ph::CommandLine::Action::kHelp:
+    case ph::CommandLine::Action::kHelp: {
+      // The whole help in the buffer, written once at the end: a failed
+      // write is then told with its own reason (a full disk), which a
+      // write in the middle of the text would leave behind.
+      static char help_buffer[16384];
+      std::setvbuf(stdout, help_buffer, _IOFBF, sizeof help_buffer);
       ph::PrintHelp(stdout);
       return ph::booktools::FinishStandardOutput(0, 1);
+    }
     case ph::CommandLine::Action::kVersion:
       ph::PrintVersion(stdout);
       return ph::booktools::FinishStandardOutput(0, 1);
@@ -101,6 +126,7 @@ int main(int argc, char** argv) {
       break;
   }
   ph::ReadingSession session(command);
+  if (!command.files.empty()) return RunFiles(command.files, session);
   const std::string book = session.BookToOpen(command.book);
   ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
   if (!book.empty()) {

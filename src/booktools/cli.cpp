@@ -40,8 +40,9 @@ int Usage(const std::string& problem, const char* usage) {
   return kExitRefused;
 }
 
-int RunMakeBook(int argc, char** argv) {
+int RunMakeBook(int argc, char** argv, const MadeBookOpener& open_book) {
   MakeBookRequest request;
+  request.open_book = open_book;
   if (argc < 3 || std::string_view(argv[2]).empty() || argv[2][0] == '-') {
     return Usage("--make-book: the first argument must be the book's DIR", kMakeBookUsage);
   }
@@ -105,7 +106,9 @@ constexpr const char* kHelpTemplate =
     "      control characters but tab and form feed are dropped. A chapter is\n"
     "      named after its first non-empty line (leading '#' and spaces\n"
     "      removed, at most {name} characters), an empty FILE after its file name,\n"
-    "      and stored under an 8.3 name such as INTRODUC.TXT.\n"
+    "      and stored under an 8.3 name such as INTRODUC.TXT. A single FILE\n"
+    "      that is an EPUB gives the book its chapters, names and titles, as\n"
+    "      the reader shows them.\n"
     "      --title TEXT  a title line, up to {titles} of {title} characters each\n"
     "                    (default: DIR's name)\n"
     "      --no-sound    the book starts with the sound cues off\n"
@@ -230,8 +233,8 @@ int RunPublish(const PublishRequest& request, BookSource& source) {
   return FinishStandardOutput(status, status == 0 ? kExitFailed : status);
 }
 
-int RunCommand(int argc, char** argv) {
-  return std::string_view(argv[1]) == "--make-book" ? RunMakeBook(argc, argv) : RunCheck(argc, argv);
+int RunCommand(int argc, char** argv, const MadeBookOpener& open_book) {
+  return std::string_view(argv[1]) == "--make-book" ? RunMakeBook(argc, argv, open_book) : RunCheck(argc, argv);
 }
 
 }  // namespace ph::booktools

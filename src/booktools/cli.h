@@ -6,6 +6,7 @@
 
 #include "booktools/publish.h"
 #include "text/book_source.h"
+#include "text/made_book.h"
 
 namespace ph::booktools {
 
@@ -15,7 +16,9 @@ std::string HelpText();
 // True when argv[1] asks for one of the book tools.
 bool IsBookToolCommand(int argc, char** argv);
 // Runs it and returns the exit code.
-int RunCommand(int argc, char** argv);
+// `open_book` (may be empty) opens a FILE of --make-book that is a book of
+// another kind (an EPUB).
+int RunCommand(int argc, char** argv, const MadeBookOpener& open_book = {});
 
 // Flushes standard output at the end of a command. Returns `status`, or
 // `failure_status` after a message on standard error when anything written

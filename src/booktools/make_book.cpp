@@ -195,9 +195,72 @@ void WriteConfig(const MakeBookRequest& request, const std::vector<std::string>&
   if (std::string why = writer.End(); !why.empty()) throw Failure{why, kExitFailed};
 }
 
+int Finish(const MakeBookRequest& request, const std::vector<std::string>& titles, const std::vector<Chapter>& chapters,
+           mode_t config_mode, BookWriter& writer, std::ostream& out);
+
+void ReportLosses(const std::string& file, std::size_t index, const std::string& name, const ConvertStats& stats,
+                  std::ostream& err) {
+  if (std::int64_t changed = stats.transliterated + stats.replaced; changed > 0) {
+    err << file << ": chapter " << index + 1 << " \"" << Cp437ToUtf8(name) << "\": " << changed
+        << (changed == 1 ? " character" : " characters") << " not in code page 437: " << stats.transliterated
+        << " written in a close form, " << stats.replaced << " as '?' (first: " << stats.first_changed << ")\n";
+  }
+}
+
+// The book's chapters as it hands them over, already in the book's form.
+Chapter CopyChapter(MadeBook& book, std::size_t index, const std::string& file_name, mode_t mode, BookWriter& writer,
+                    const std::string& source, std::ostream& err) {
+  const MadeBook::Chapter& chapter = book.Chapters()[index];
+  TextFile text;
+  if (int error = book.Open(text, chapter.file, true); error != 0)
+    throw Failure{source + ": chapter " + std::to_string(index + 1) + ": " + std::strerror(error), kExitFailed};
+  if (std::string why = writer.Begin(file_name, mode); !why.empty()) throw Failure{why, kExitFailed};
+  PString<book_format::kChapterLineWidth> line;
+  while (!text.Eof()) {
+    if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
+    text.ReadLine(line);
+    if (text.Error() != 0) break;
+    writer.AddLine(line.View());
+  }
+  if (int error = text.Error(); error != 0)
+    throw Failure{source + ": chapter " + std::to_string(index + 1) + ": " + std::strerror(error), kExitFailed};
+  if (std::string why = writer.End(); !why.empty()) throw Failure{why, kExitFailed};
+  ReportLosses(source, index, chapter.name, book.ChapterLosses(index), err);
+  return {file_name, chapter.name};
+}
+
+int MakeFromBook(const MakeBookRequest& request, MadeBook& book, std::ostream& out, std::ostream& err) {
+  const std::string& source = request.files.front();
+  bool make_dir = CheckDirectory(request);
+  std::vector<std::string> labels;
+  for (const MadeBook::Chapter& chapter : book.Chapters()) labels.push_back(chapter.file);
+  std::vector<std::string> names = ChapterFileNames(labels);
+  std::vector<InputFile> inputs;
+  inputs.emplace_back(source);
+  inputs.back().Inspect();  // for its identity and mode: an EPUB is no text, and is not refused for it
+  if (!make_dir) CheckOutputs(request.dir, names, inputs);
+  std::vector<std::string> titles = request.titles.empty() ? book.Titles() : Titles(request, err);
+  titles.resize(kMaxTitles);
+  if (make_dir && ::mkdir(request.dir.c_str(), 0777) != 0) {
+    throw Failure{"cannot create " + request.dir + ": " + std::strerror(errno), kExitFailed};
+  }
+  BookWriter writer(request.dir, make_dir);
+  std::vector<Chapter> chapters;
+  const mode_t mode = inputs.back().Mode() & 0666;  // the EPUB's, as a text's chapter takes the text's
+  for (std::size_t i = 0; i < names.size(); ++i)
+    chapters.push_back(CopyChapter(book, i, names[i], mode, writer, source, err));
+  return Finish(request, titles, chapters, mode, writer, out);
+}
+
 int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
   InterruptGuard guard;
   CheckRequest(request);
+  if (request.files.size() == 1 && request.open_book) {
+    std::string reason;
+    if (std::unique_ptr<MadeBook> book = request.open_book(request.files.front(), reason))
+      return MakeFromBook(request, *book, out, err);
+    if (!reason.empty()) throw Failure{request.files.front() + ": " + reason, kExitRefused};
+  }
   std::vector<InputFile> inputs = InspectInputs(request.files);
   bool make_dir = CheckDirectory(request);
   std::vector<std::string> names = ChapterFileNames(request.files);
@@ -218,6 +281,11 @@ int Make(const MakeBookRequest& request, std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < inputs.size(); ++i) chapters.push_back(WriteChapter(inputs[i], names[i], writer, err));
   mode_t config_mode = 0666;
   for (const InputFile& input : inputs) config_mode &= input.Mode();
+  return Finish(request, titles, chapters, config_mode, writer, out);
+}
+
+int Finish(const MakeBookRequest& request, const std::vector<std::string>& titles, const std::vector<Chapter>& chapters,
+           mode_t config_mode, BookWriter& writer, std::ostream& out) {
   WriteConfig(request, titles, chapters, config_mode, writer);
   if (int signal_number = InterruptGuard::Received()) throw Interrupted{signal_number};
   if (std::string why = writer.Commit(); !why.empty()) throw Failure{why, kExitFailed};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/book_format.h"
+#include "text/made_book.h"
 
 namespace ph::booktools {
 
@@ -16,6 +17,10 @@ struct MakeBookRequest {
   bool center = false;
   bool force = false;               // write into a DIR that is not empty
   std::vector<std::string> files;   // one chapter each, in this order
+  // Opens a FILE that is a book of another kind (an EPUB), null when it is
+  // none (with `reason` set when it is one that cannot be read). A single
+  // such FILE gives the book its chapters, titles and names.
+  MadeBookOpener open_book;
 };
 
 using book_format::kMaxChapters;

@@ -52,7 +52,10 @@ std::string Shell::ConfigMissingError(int error) const {
   }
   if (const std::string why = source_->TakeReason(kConfigOpenName); !why.empty())
     return "pagehaven: " + MessageName(place) + ": " + why + "\n";
-  if (error == ENOENT) return std::string("pagehaven: no ") + kConfigName + " in " + MessageName(place) + "\n";
+  const bool directory = source_ == &directory_;
+  if (error == ENOENT)
+    return std::string("pagehaven: no ") + kConfigName + " in " + MessageName(place) +
+           (directory ? FolderHint(directory_name_) : "") + "\n";
   return std::string("pagehaven: cannot open ") + kConfigName + " in " + MessageName(place) + ": " +
          std::strerror(error) + "\n";
 }

@@ -50,6 +50,9 @@ class Shell {
   // Notes the page of the chapter open now, if any, and saves the places:
   // for every end of a run.
   void KeepPlacesAtEnd();
+  // The book is the directory the program was started in, which the reader
+  // named `place` (for the line told when it holds no BOOK.CFG).
+  void NameDirectory(std::string place) { directory_name_ = std::move(place); }
 
   void ReadBookConfig();
   void AddQuitEntry();
@@ -73,6 +76,7 @@ class Shell {
   ReadingPlaces* places_ = nullptr;
   bool resume_ = false;
   std::optional<ChapterPlace> open_chapter_;  // while one is shown
+  std::string directory_name_;  // the current directory as the reader named it, or empty
 
   // Runs `show` on the chapter just opened (file `file`, named `name` in the
   // menu) and keeps the place it is left at.
@@ -95,6 +99,13 @@ class Shell {
   void OpenChapterFileThen(const std::function<void()>& show);
   void ShowBookFinds(const PString<70>& text, const BookFinds& finds, int chapters);
 };
+
+// What to do with a folder that holds no BOOK.CFG: "; read its text files
+// with: pagehaven notes/*.md, or make a book with: pagehaven --make-book
+// DIR notes/*.md", naming the kinds of file the current directory holds
+// (which the reader calls `shown`; empty: the current directory itself).
+// Empty when it holds no files.
+std::string FolderHint(const std::string& shown);
 
 // Everything one run of the program owns, over a given console and printer.
 struct Program {

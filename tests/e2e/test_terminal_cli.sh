@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 [[ -x $PH_BIN ]] || ph_fail "no program at $PH_BIN"
-usage="usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | FILE] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --export-html OUT [BOOK] | --export-epub OUT.epub [BOOK] | --help | --version"
+usage="usage: pagehaven [-r] [--no-history] [DIR | ARCHIVE | BOOK.epub | FILE...] | --history | --make-book DIR [OPTION]... FILE... | --check [DIR] | --export-html OUT [BOOK] | --export-epub OUT.epub [BOOK] | --help | --version"
 
 # Runs the program without a terminal; sets out, err and status.
 run_plain() {
@@ -38,7 +38,7 @@ refusals=(
   "-|pagehaven: unknown option '-'"
   "|pagehaven: an empty argument names no book"
   "$PH_WORK --bogus|pagehaven: unknown option '--bogus'"
-  "one two|pagehaven: too many arguments: one book at a time"
+  "$(printf 'x %.0s' $(seq 46))|pagehaven: 46 files given, but a book holds at most 45 chapters"
 )
 for refusal in "${refusals[@]}"; do
   IFS=' ' read -r -a arguments <<<"${refusal%%|*}"
@@ -47,6 +47,10 @@ for refusal in "${refusals[@]}"; do
   [[ $status == 2 && $err == "${refusal#*|}"$'\n'"$usage" && -z $out ]] ||
     ph_fail "'${refusal%%|*}': status $status, stdout '$out', stderr '$err'"
 done
+# Several FILEs are one book: each must be there.
+run_plain "$PH_WORK/one" "$PH_WORK/two"
+[[ $status == 1 && $err == "pagehaven: $PH_WORK/one: No such file or directory" ]] ||
+  ph_fail "missing FILEs: status $status, stderr '$err'"
 run_plain "$PH_WORK/no-such-book"
 [[ $status == 1 && $err == "pagehaven: $PH_WORK/no-such-book: No such file or directory" ]] ||
   ph_fail "missing DIR: status $status, stderr '$err'"

@@ -41,7 +41,7 @@ split_key 40 OB
 ph_wait_text "QUIT" || ph_fail "with ESCDELAY=10 a 40 ms split did not read as Esc"
 
 # vt100 cannot hide its cursor: after every update it stands at the
-# bottom-right corner (80 x 25), or below the screen on a taller terminal,
+# bottom-right corner (80 x 25 and 80 x 24), or below the screen on a taller terminal,
 # and never on text.
 cursor_is() { [[ $(ph_format '#{cursor_x},#{cursor_y}') == "$1" ]]; }
 cell() {  # COLUMN ROW, 0-based: a blank past the row's end
@@ -53,7 +53,7 @@ check_parked() {  # WHERE X Y
   ph_wait_for cursor_is "$2,$3" || ph_fail "vt100 $1: cursor at $(ph_format '#{cursor_x},#{cursor_y}'), not $2,$3"
   [[ $(cell "$2" "$3") == ?(" ") ]] || ph_fail "vt100 $1: the parked cursor stands on '$(cell "$2" "$3")'"
 }
-for size in "30 0 25" "25 79 24"; do
+for size in "30 0 25" "25 79 24" "24 79 23"; do
   read -r rows x y <<<"$size"
   ph_start -d "$book" -t vt100 -y "$rows" -- "$PH_BIN"
   ph_wait_text "QUIT" || ph_fail "vt100: the chapter menu did not appear"

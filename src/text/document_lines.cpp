@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/white_space.h"
+
 namespace ph {
 namespace {
 
@@ -11,8 +13,6 @@ constexpr std::size_t kRuleWidth = 40;
 constexpr char kDoubleRule = '\xCD';  // code page 437 box drawing
 constexpr char kSingleRule = '\xC4';
 constexpr std::string_view kCellSeparator = " | ";
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 std::string Centred(std::string_view line) {
   std::size_t pad = line.size() < kDisplayWidth ? (kDisplayWidth - line.size()) / 2 : 0;
@@ -146,13 +146,13 @@ void DocumentLines::Text(std::string_view utf8) {
   }
   std::size_t i = 0;
   while (i < utf8.size()) {
-    if (IsSpace(utf8[i])) {
-      while (i < utf8.size() && IsSpace(utf8[i])) ++i;
+    if (IsWhiteSpace(utf8[i])) {
+      while (i < utf8.size() && IsWhiteSpace(utf8[i])) ++i;
       if (converter_ && open_line_) space_due_ = true;
       continue;
     }
     std::size_t start = i;
-    while (i < utf8.size() && !IsSpace(utf8[i])) ++i;
+    while (i < utf8.size() && !IsWhiteSpace(utf8[i])) ++i;
     if (!converter_) StartParagraph();
     if (separator_due_) {
       if (open_line_) Put(kCellSeparator);

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "text/book_format.h"
+#include "text/white_space.h"
 
 namespace ph {
 namespace {
@@ -70,17 +71,7 @@ int MadeBook::Open(TextFile& file, std::string_view name, bool /*regular_only*/)
 }
 
 std::string BookLine(std::string_view text, std::size_t width, bool* cut, ConvertStats* stats) {
-  std::string collapsed;
-  bool space = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-      space = !collapsed.empty();
-      continue;
-    }
-    if (space) collapsed += ' ';
-    space = false;
-    collapsed += c;
-  }
+  const std::string collapsed = CollapsedSpaces(text);
   std::vector<std::string> lines;
   ConvertLine(collapsed, IsValidUtf8(collapsed), lines, stats);
   std::string joined;

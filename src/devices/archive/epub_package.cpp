@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "devices/archive/xml_library.h"
+#include "text/white_space.h"
 
 namespace ph::epub {
 namespace {
@@ -87,24 +88,9 @@ class Pull {
     while (Next() && !(IsEnd() && Depth() == depth)) {
       if (IsText()) text.append(Value());
     }
-    return Collapse(text);
+    return CollapsedSpaces(text);
   }
   const std::string& Error() const { return error_; }
-
-  static std::string Collapse(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        space = !out.empty();
-        continue;
-      }
-      if (space) out += ' ';
-      space = false;
-      out += c;
-    }
-    return out;
-  }
 
  private:
   static void NoteError(void* self, xmlErrorPtr error) {
@@ -145,17 +131,6 @@ bool HasScheme(std::string_view href) {
   std::size_t colon = href.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   return href.substr(0, colon).find_first_of("/?#") == std::string_view::npos;
-}
-
-bool ListHolds(std::string_view list, std::string_view word) {
-  std::size_t i = 0;
-  while (i < list.size()) {
-    std::size_t end = list.find(' ', i);
-    if (end == std::string_view::npos) end = list.size();
-    if (list.substr(i, end - i) == word) return true;
-    i = end + 1;
-  }
-  return false;
 }
 
 // Whether the error of a read names a reason; an empty one reads better as
@@ -271,7 +246,7 @@ bool ReadPackage(std::string_view xml, const std::string& package_path, Package&
   }
   if (package.spine.empty()) return Fail(pull, error, "its spine is empty");
   for (const Package::Item& item : package.manifest) {
-    if (package.nav_path.empty() && ListHolds(item.properties, "nav")) package.nav_path = item.path;
+    if (package.nav_path.empty() && ListHoldsWord(item.properties, "nav")) package.nav_path = item.path;
   }
   if (const Package::Item* ncx = item_of(toc_id)) package.ncx_path = ncx->path;
   for (const Package::Item& item : package.manifest) {
@@ -295,7 +270,7 @@ bool ReadNavigation(std::string_view xhtml, const std::string& nav_path, std::ve
     if (!pull.IsStart()) continue;
     std::string_view name = pull.Name();
     if (nav_depth < 0) {
-      if (name == "nav" && ListHolds(pull.Attribute("type", kOpsNamespace), "toc")) nav_depth = depth;
+      if (name == "nav" && ListHoldsWord(pull.Attribute("type", kOpsNamespace), "toc")) nav_depth = depth;
       continue;
     }
     if (list_depth < 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devices/archive/xml_library.h"
+#include "text/white_space.h"
 
 namespace ph {
 namespace {
@@ -80,18 +81,6 @@ bool HasAttribute(const xmlChar** attributes, std::string_view name) {
   return false;
 }
 
-// True when the space-separated `list` holds `word`.
-bool ListHolds(std::string_view list, std::string_view word) {
-  std::size_t i = 0;
-  while (i < list.size()) {
-    std::size_t end = list.find(' ', i);
-    if (end == std::string_view::npos) end = list.size();
-    if (list.substr(i, end - i) == word) return true;
-    i = end + 1;
-  }
-  return false;
-}
-
 bool IsHidden(const xmlChar** attributes) {
   if (HasAttribute(attributes, "hidden")) return true;
   std::string style(Attribute(attributes, "style"));
@@ -100,15 +89,15 @@ bool IsHidden(const xmlChar** attributes) {
 }
 
 bool IsNoteReference(const xmlChar** attributes) {
-  return ListHolds(Attribute(attributes, "epub:type"), "noteref") ||
-         ListHolds(Attribute(attributes, "role"), "doc-noteref") ||
-         ListHolds(Attribute(attributes, "class"), "footnote-ref");
+  return ListHoldsWord(Attribute(attributes, "epub:type"), "noteref") ||
+         ListHoldsWord(Attribute(attributes, "role"), "doc-noteref") ||
+         ListHoldsWord(Attribute(attributes, "class"), "footnote-ref");
 }
 
 bool IsBackLink(const xmlChar** attributes) {
-  return ListHolds(Attribute(attributes, "role"), "doc-backlink") ||
-         ListHolds(Attribute(attributes, "epub:type"), "backlink") ||
-         ListHolds(Attribute(attributes, "class"), "footnote-back");
+  return ListHoldsWord(Attribute(attributes, "role"), "doc-backlink") ||
+         ListHoldsWord(Attribute(attributes, "epub:type"), "backlink") ||
+         ListHoldsWord(Attribute(attributes, "class"), "footnote-back");
 }
 
 void IgnoreError(void*, const char*, ...) {}
@@ -341,20 +330,7 @@ struct XhtmlTitle::State final : Handler {
   void Characters(std::string_view part) override {
     if (!done && collecting != 0) text.append(part);
   }
-  std::string Collapsed() const {
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-        space = !out.empty();
-        continue;
-      }
-      if (space) out += ' ';
-      space = false;
-      out += c;
-    }
-    return out;
-  }
+  std::string Collapsed() const { return CollapsedSpaces(text); }
 
   PushParser parser;
   int depth = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "viewer/key_loop_rig.h"
+#include "viewer/window_state.h"
 
 namespace ph::test {
 namespace {
@@ -23,22 +24,6 @@ Steps operator+(Steps a, const Steps& b) {
 }
 
 const Steps kLeave{{keys::kEsc}};
-
-struct WindowState {
-  int current;
-  int last;
-  int more_before;
-  int more_after;
-  std::int64_t end_line;
-  bool operator==(const WindowState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const WindowState& s) {
-  return out << "{current " << s.current << ", last " << s.last << ", before " << s.more_before
-             << ", after " << s.more_after << ", end line " << s.end_line << "}";
-}
-
-WindowState StateOf(const Viewer& v) { return {v.CurrentLine, v.LastLine, v.MoreBefore, v.MoreAfter, v.WindowEndLine}; }
 
 // One reading of a chapter of `lines` numbered lines.
 struct Reading {

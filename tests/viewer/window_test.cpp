@@ -14,6 +14,7 @@
 
 #include "support/test_support.h"
 #include "viewer/viewer_rig.h"
+#include "viewer/window_state.h"
 
 namespace ph {
 namespace {
@@ -21,21 +22,7 @@ namespace {
 using test::NumberedLines;
 using test::ViewerRig;
 using test::TempDir;
-
-// The part of the window state that the refills change.
-struct WindowState {
-  int current;
-  int last;
-  int more_before;
-  int more_after;
-  std::int64_t end_line;
-  bool operator==(const WindowState&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const WindowState& s) {
-  return out << "{current " << s.current << ", last " << s.last << ", before " << s.more_before
-             << ", after " << s.more_after << ", end line " << s.end_line << "}";
-}
+using test::WindowState;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -49,9 +36,7 @@ class WindowTest : public ::testing::Test {
   }
   void OpenNumbered(long lines) { Open(NumberedLines(lines)); }
 
-  WindowState State() const {
-    return {v.CurrentLine, v.LastLine, v.MoreBefore, v.MoreAfter, v.WindowEndLine};
-  }
+  WindowState State() const { return test::StateOf(v); }
 
   // Every valid slot holds the numbered file line the window says it holds.
   void ExpectSlotsMatchFileLines() {

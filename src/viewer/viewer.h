@@ -70,8 +70,8 @@ class Viewer {
   // start of its new window instead of reading the file again from its start.
   std::vector<std::uint64_t> WindowStartOffsets{0};
   // An entry not noted yet: a window opened at a place starts there, and
-  // the starts before it are noted by the first backward refill that needs
-  // one.
+  // the starts before it are noted, all at once, by the first backward
+  // refill that needs one.
   static constexpr std::uint64_t kStartNotNoted = ~std::uint64_t{0};
 
   // The page being read (or last read) as a place to come back to.
@@ -129,7 +129,9 @@ class Viewer {
   // Reads the window of `place` from its noted start; false when the place
   // is not one the window can start at.
   bool LoadWindowAt(const WindowPlace& place);
-  // Fills a window start not noted yet that reading has just passed.
+  // Fills the window starts not noted yet: all of them, or the one that
+  // reading has just passed.
+  void NoteSkippedStarts();
   void NoteSkippedStart(std::int64_t lines_read);
   // The page and the key loop until the reader leaves, from CurrentLine.
   void ReadFromCurrentLine();

@@ -174,8 +174,10 @@ void Viewer::RefillBackward() {
 
   TextFile& file = book_.ChapterText;
   const std::int64_t boundary = lines_before / kRefillStep;
-  if (lines_before % kRefillStep == 0 && boundary < static_cast<std::int64_t>(WindowStartOffsets.size()) &&
-      WindowStartOffsets[static_cast<std::size_t>(boundary)] != kStartNotNoted) {
+  const bool at_start = lines_before % kRefillStep == 0 && boundary < static_cast<std::int64_t>(WindowStartOffsets.size());
+  if (at_start && WindowStartOffsets[static_cast<std::size_t>(boundary)] == kStartNotNoted)
+    NoteSkippedStarts();
+  if (at_start && WindowStartOffsets[static_cast<std::size_t>(boundary)] != kStartNotNoted) {
     file.Seek(WindowStartOffsets[static_cast<std::size_t>(boundary)]);
   } else {  // no offset noted: read from the start as far as the window
     file.Reopen();
@@ -199,6 +201,16 @@ void Viewer::NoteSkippedStart(std::int64_t lines_read) {
   const auto entry = static_cast<std::size_t>(lines_read / kRefillStep);
   if (entry < WindowStartOffsets.size() && WindowStartOffsets[entry] == kStartNotNoted)
     WindowStartOffsets[entry] = book_.ChapterText.Tell();
+}
+
+// One count through the text, as End makes, notes every start at once.
+void Viewer::NoteSkippedStarts() {
+  TextFile& file = book_.ChapterText;
+  file.Reopen();
+  std::vector<std::uint64_t> starts{file.Tell()};
+  file.SkipToEnd(0, kRefillStep, starts);
+  for (std::size_t entry = 0; entry < std::min(starts.size(), WindowStartOffsets.size()); ++entry)
+    if (WindowStartOffsets[entry] == kStartNotNoted) WindowStartOffsets[entry] = starts[entry];
 }
 
 WindowPlace Viewer::Place() const {

@@ -129,15 +129,17 @@ done
 # one otherwise, still many windows long.
 text=$PH_WORK/long.txt
 if [[ -n ${PH_E2E_HUGE:-} ]]; then
-  yes 'a line of filler text, the same again and again, to make a big file' | head -c $((1024 * 1024 * 1024)) >"$text"
+  first_line='a line of filler text, the same again and again, to make a big file'
+  yes "$first_line" | head -c $((1024 * 1024 * 1024)) >"$text"
   echo >>"$text"
   PH_TIMEOUT=120
 else
+  first_line='filler line 1'
   seq 1 400000 | sed 's/^/filler line /' >"$text"
 fi
 seq 1 100 | sed 's/^/closing line /' >>"$text"
 rp_run /tmp "$text"
-rp_wait_top "filler line 1"
+rp_wait_top "$first_line"
 ph_keys End
 rp_wait_for_row 24 "closing line 100"
 end_top=$(ph_row 1)

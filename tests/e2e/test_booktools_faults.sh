@@ -45,5 +45,14 @@ for row in "${rows[@]}"; do
 done
 # The made book is there although its closing line was lost.
 [[ -f $PH_WORK/full-book/BOOK.CFG ]] || ph_fail "--make-book on a full disk: no book"
+
+# A file size limit reached while writing fails the write: a message, exit
+# 1, and nothing left (the signal would have ended the run silently).
+head -c 200000 /dev/zero | tr '\0' 'x' | fold -w 70 >"$PH_WORK/long.txt"
+(ulimit -f 64 && exec "$PH_BIN" --make-book "$PH_WORK/limited" "$PH_WORK/long.txt") </dev/null >"$PH_WORK/out" 2>"$PH_WORK/err"
+status=$?
+[[ $status == 1 ]] || ph_fail "a file size limit: status $status, '$(cat "$PH_WORK/err")'"
+grep -qF "File too large" "$PH_WORK/err" || ph_fail "a file size limit: no reason in '$(cat "$PH_WORK/err")'"
+[[ ! -e $PH_WORK/limited ]] || ph_fail "a file size limit left $(ls -A "$PH_WORK/limited")"
 [[ -f $PH_WORK/full-site/index.html ]] || ph_fail "--export-html on a full disk: no site"
 ph_pass

@@ -2,8 +2,10 @@
 # Runs every benchmark program (one per bench/*.cpp) built in the build
 # directory given as $1 (default "build"), then the terminal benchmark (the
 # real program in a pty against less, wc and grep; PH_BENCH_HUGE=1 adds the
-# 1 GiB cases), the text rows, then every benchmark script (bench/*.sh, given the build
-# directory); exits non-zero when a goal is missed or a program is missing.
+# 1 GiB cases), the text rows, then the archive rows (books in a zip, a
+# tar.gz and a tar.xz against unzip, tar and less), then every benchmark
+# script (bench/*.sh, given the build directory); exits non-zero when a goal
+# is missed or a program is missing.
 set -uo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,8 +32,12 @@ echo "== text_rows"
 baseline=()
 [[ -n ${PH_BENCH_BASELINE:-} ]] && baseline=(--baseline "$PH_BENCH_BASELINE")
 python3 "$here/text_rows.py" "$build" "${huge[@]}" "${baseline[@]}" || status=1
-# The archive rows (zip, tar.gz, tar.xz: the menu, a chapter's first page,
-# a chapter opened again) have their place here.
+# Books in archives (zip, tar.gz, tar.xz): the menu, a chapter's first page
+# (a small one stored before a large one, the large one, a small one after
+# it) and a chapter opened again, against tar -tf, unzip -p | less and
+# tar -xOf | less.
+echo "== archive_bench"
+python3 "$here/archive_bench.py" "$build" "${baseline[@]}" || status=1
 for script in "$here"/*.sh; do
   [[ -e $script && $script != "$here/run.sh" ]] || continue
   echo "== $(basename "$script" .sh)"

@@ -30,7 +30,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_bench import Pty  # noqa: E402
+from terminal_bench import Pty, print_table  # noqa: E402
 
 MiB = 1 << 20
 # name, menu entry, bytes; in the order they are stored.
@@ -164,12 +164,14 @@ class Rows:
                           f"{min(ratios):.2f}-{max(ratios):.2f}", str(len(ratios)), f"<= {goal:g}x",
                           "YES" if holds else "NO"))
 
-    def absolute_row(self, measure, ours_s, goal_ms):
+    def absolute_row(self, measure, ours_s, goal_ms=None):
+        """Without a goal, a row for comparison only."""
         ms = [s * 1e3 for s in ours_s]
-        holds = statistics.median(ms) <= goal_ms
+        holds = goal_ms is None or statistics.median(ms) <= goal_ms
         self.failed |= not holds
         self.rows.append((measure, f"{statistics.median(ms):.3g} ms", "", "", f"{min(ms):.3g}-{max(ms):.3g} ms",
-                          str(len(ms)), f"<= {goal_ms:g} ms", "YES" if holds else "NO"))
+                          str(len(ms)), "" if goal_ms is None else f"<= {goal_ms:g} ms",
+                          "" if goal_ms is None else "YES" if holds else "NO"))
 
     def note_row(self, measure, ours_s, anchors_s):
         ratios = [o / a for o, a in zip(ours_s, anchors_s)]
@@ -177,10 +179,7 @@ class Rows:
                           f"{min(ratios):.2f}-{max(ratios):.2f}", str(len(ratios)), "", ""))
 
     def print(self):
-        header = ("measure", "PageHaven", "anchor", "ratio", "range", "rounds", "goal", "holds")
-        widths = [max(len(str(r[i])) for r in self.rows + [header]) for i in range(len(header))]
-        for row in [header] + self.rows:
-            print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+        print_table(("measure", "PageHaven", "anchor", "ratio", "range", "rounds", "goal", "holds"), self.rows)
 
 
 def main():
@@ -221,7 +220,7 @@ def main():
                     rows.note_row("  (the baseline build)", [r[name] for r in base_runs], peers[name])
             rows.absolute_row(f"{fmt}: LARGE.TXT opened again", [r["again"] for r in runs], 2.0)
             if base_runs:
-                rows.absolute_row("  (the baseline build)", [r["again"] for r in base_runs], float("inf"))
+                rows.absolute_row("  (the baseline build)", [r["again"] for r in base_runs])
         rows.print()
         return 1 if rows.failed else 0
     finally:

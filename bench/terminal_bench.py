@@ -423,10 +423,14 @@ int main() {
                               f"{base_ms / (statistics.median(theirs) * 1e3):.2f}x", "", ""))
 
     def print_rows(self):
-        header = ("measure", "PageHaven", "anchor", "ratio", "goal", "holds")
-        widths = [max(len(str(r[i])) for r in self.rows + [header]) for i in range(len(header))]
-        for row in [header] + self.rows:
-            print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
+        print_table(("measure", "PageHaven", "anchor", "ratio", "goal", "holds"), self.rows)
+
+
+def print_table(header, rows):
+    """The rows under the header, each column as wide as its widest cell."""
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    for row in [header] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
 
 
 def main():

@@ -53,24 +53,17 @@ BookOrigin FindBookOrigin(const std::string& path) {
     ::close(fd);
     return Refused(path, not_a_file, kExitNotAFile);
   }
-  const bool epub = epub::Zip::LooksLikeEpub(fd);
-  bool archive = !epub && ArchiveBook::IsArchive(fd);
-  ::close(fd);
-  if (epub) {
+  if (epub::Zip::LooksLikeEpub(fd)) {
+    ::close(fd);
     std::string reason;
     origin.made = epub::EpubBook::Load(path, TemporaryDirectory(), reason);
     if (!origin.made) return Refused(path, reason, kExitCannotOpen);
     origin.kind = BookOrigin::Kind::kMadeBook;
     return origin;
   }
-  if (!archive) {
-    origin.kind = BookOrigin::Kind::kText;
-    return origin;
-  }
-  int error = 0;
-  origin.archive = ArchiveBook::Load(path, TemporaryDirectory(), ArchiveBook::kMemberLimit, error);
-  if (!origin.archive) return Refused(path, std::strerror(error), kExitCannotOpen);
-  origin.kind = BookOrigin::Kind::kArchive;
+  // Whether it is an archive, and its table, in one pass over the file.
+  origin.archive = ArchiveBook::Read(fd, TemporaryDirectory(), ArchiveBook::kMemberLimit);
+  origin.kind = origin.archive ? BookOrigin::Kind::kArchive : BookOrigin::Kind::kText;
   return origin;
 }
 

@@ -145,7 +145,9 @@ TEST(ArchiveBook, TellsArchivesFromOtherFilesByContent) {
     int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(ArchiveBook::IsArchive(fd), c.archive) << c.name;
-    ::close(fd);
+    // Reading the table tells the same in its one pass, and takes the file.
+    EXPECT_EQ(ArchiveBook::Read(fd, rig.temp, ArchiveBook::kMemberLimit) != nullptr, c.archive) << c.name;
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << c.name << ": the descriptor was not taken";
   }
 }
 

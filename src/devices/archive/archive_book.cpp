@@ -211,14 +211,24 @@ std::unique_ptr<ArchiveBook> ArchiveBook::Load(const std::string& path, std::str
   return book;
 }
 
+std::unique_ptr<ArchiveBook> ArchiveBook::Read(int fd, std::string temp_dir, std::uint64_t member_limit) {
+  std::unique_ptr<ArchiveBook> book(new ArchiveBook(fd, std::move(temp_dir), member_limit));
+  book->ReadTable();
+  if (book->headers_read_ == 0) return nullptr;
+  book->FindRoot();
+  return book;
+}
+
 bool ArchiveBook::ShouldKeepOnTableRead(const Member& m, std::uint64_t kept_so_far) const {
-  if (!compressed_ || !m.regular || m.encrypted || m.size < 0) return false;
+  if (!m.regular || m.encrypted || m.size < 0) return false;
   const auto size = static_cast<std::uint64_t>(m.size);
-  return size <= kKeptOnTableReadEach && kept_so_far + size <= kKeptOnTableReadTotal;
+  const bool config = SameIgnoringCase(BaseOf(m.path), kConfigName);
+  return (compressed_ || config) && size <= kKeptOnTableReadEach && kept_so_far + size <= kKeptOnTableReadTotal;
 }
 
 // One pass over the headers. In a compressed archive each member's data is
-// decompressed on the way anyway, so the small ones are kept as they pass.
+// decompressed on the way anyway, so the small ones are kept as they pass;
+// BOOK.CFG, read at once in any case, is kept from this pass too.
 void ArchiveBook::ReadTable() {
   Reader a(NewReader(fd_));
   if (!a) return;
@@ -228,6 +238,7 @@ void ArchiveBook::ReadTable() {
   for (std::size_t index = 0;; ++index) {
     int r = lib.archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF || r == ARCHIVE_FATAL) break;  // damage ends the table
+    ++headers_read_;
     if (index == 0) compressed_ = lib.archive_filter_count(a.get()) > 1;
     const char* name = lib.archive_entry_pathname(entry);
     if (name == nullptr) continue;

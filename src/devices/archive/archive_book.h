@@ -33,8 +33,8 @@ class ArchiveBook final : public BookSource {
   // its extraction starts (MemAvailable), less than the member limit.
   static constexpr std::uint64_t kMemoryShareDivisor = 4;
   // A compressed archive is decompressed whole to read its table; the small
-  // files met on the way (BOOK.CFG among them) are kept then, up to these
-  // sizes, so that they need no second pass.
+  // files met on the way are kept then, up to these sizes, so that they
+  // need no second pass. BOOK.CFG is kept so in any archive.
   static constexpr std::uint64_t kKeptOnTableReadEach = 1 << 20;
   static constexpr std::uint64_t kKeptOnTableReadTotal = 16 << 20;
 
@@ -48,6 +48,10 @@ class ArchiveBook final : public BookSource {
   // `error`, when the file cannot be opened.
   static std::unique_ptr<ArchiveBook> Load(const std::string& path, std::string temp_dir,
                                            std::uint64_t member_limit, int& error);
+  // As Load, for the file open on `fd` (taken over, closed with the book),
+  // in the same single pass that tells whether it is an archive at all: null
+  // when no member header can be read from it (as IsArchive).
+  static std::unique_ptr<ArchiveBook> Read(int fd, std::string temp_dir, std::uint64_t member_limit);
   ~ArchiveBook() override;
   ArchiveBook(const ArchiveBook&) = delete;
   ArchiveBook& operator=(const ArchiveBook&) = delete;
@@ -126,6 +130,7 @@ class ArchiveBook final : public BookSource {
   std::string root_;
   std::vector<std::string> top_folders_;  // holding a BOOK.CFG, when not one
   bool compressed_ = false;                // the archive's table needs it decompressed whole
+  std::size_t headers_read_ = 0;           // by the table's pass
   BreakCheck* breaks_ = nullptr;
   LongWork* opening_ = nullptr;
 };

@@ -270,7 +270,11 @@ class TextBench:
 
     def autoscroll_rows(self, book):
         """Autoscroll at speed 9 for a second against less moved down by as
-        many lines, a Down key at a time: CPU per line scrolled."""
+        many lines, a Down key at a time: CPU per line scrolled. Shown
+        without a goal: speed 9 waits ten times 2 ms per line, as the
+        format's pace has it, and each wait is a wake-up that less, moved
+        by keys, never makes (terminal_bench.py holds autoscroll's goal,
+        against the lines drawn and the bare cost of those waits)."""
         ours, theirs = [], []
         for _ in range(self.rounds):
             p = self.chapter(book)
@@ -291,7 +295,7 @@ class TextBench:
             theirs.append((q.cpu_ns() - cpu0) / 1e3 / lines)
             q.close()
             ours.append(cpu / lines)
-        self.rows.add("autoscroll 9: CPU per line", ours, theirs, "less, Down per line", 1.0, "us")
+        self.rows.add("autoscroll 9: CPU per line", ours, theirs, "less, Down per line", None, "us")
 
 
 def main():

@@ -126,8 +126,14 @@ inline __attribute__((always_inline)) std::size_t RunWith(const char* data, std:
 #if defined(__x86_64__)
 __attribute__((target("avx512bw,popcnt"))) std::size_t RunAsciiAvx512(const char* data, std::size_t count,
                                                                       AsciiRun& run) {
+  // The run needs only the LFs and whether any other byte is no printable
+  // ASCII (a CR among them): two compares instead of the scan's three.
   return RunWith(data, count, run, [](const char* block) __attribute__((target("avx512bw"))) {
-    return ScanBlockAvx512(block);
+    const __m512i x = _mm512_loadu_si512(block);
+    const blocks::BlockMask lfs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'));
+    const blocks::BlockMask printable =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
+    return BlockMasks{lfs, ~(printable | lfs), 0};
   }, [](blocks::BlockMask x) __attribute__((target("popcnt"))) { return std::int64_t{__builtin_popcountll(x)}; });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,31 +30,35 @@ constexpr const char* kPackage =
     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
     "<dc:title>Two  in\n One</dc:title><dc:creator>A. Author</dc:creator><dc:creator>B. Writer</dc:creator>\n"
     "<dc:publisher>Old Press</dc:publisher><dc:date>1999-03-04</dc:date><dc:identifier id=\"id\">x</dc:identifier>\n"
+    "<dc:language>en</dc:language>\n"
     "</metadata>\n"
     "<manifest><item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
-    "<item id=\"t\" href=\"text/one%20file.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
+    "<item id=\"t\" href=\"text/one%5Ffile.xhtml\" media-type=\"application/xhtml+xml\"/>\n"
     "<item id=\"m\" href=\"text/more.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>\n"
     "<spine toc=\"ncx\"><itemref idref=\"t\"/><itemref idref=\"m\"/></spine></package>\n";
 
 constexpr const char* kNcx =
     "<?xml version=\"1.0\"?>\n"
-    "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\"><navMap>\n"
-    "<navPoint id=\"a\"><navLabel><text>Opening</text></navLabel><content src=\"text/one%20file.xhtml#one\"/></navPoint>\n"
-    "<navPoint id=\"b\"><navLabel><text>Middle</text></navLabel><content src=\"text/one%20file.xhtml#two\"/>\n"
-    "  <navPoint id=\"c\"><navLabel><text>Deep</text></navLabel><content src=\"text/one%20file.xhtml#deep\"/></navPoint>\n"
+    "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+    "<head><meta name=\"dtb:uid\" content=\"x\"/></head><docTitle><text>Two in One</text></docTitle><navMap>\n"
+    "<navPoint id=\"a\"><navLabel><text>Opening</text></navLabel><content src=\"text/one%5Ffile.xhtml#one\"/></navPoint>\n"
+    "<navPoint id=\"b\"><navLabel><text>Middle</text></navLabel><content src=\"text/one%5Ffile.xhtml#two\"/>\n"
+    "  <navPoint id=\"c\"><navLabel><text>Deep</text></navLabel><content src=\"text/one%5Ffile.xhtml#deep\"/></navPoint>\n"
     "</navPoint>\n"
     "<navPoint id=\"d\"><navLabel><text>Ending</text></navLabel><content src=\"text/more.xhtml\"/></navPoint>\n"
     "</navMap></ncx>\n";
 
 constexpr const char* kOneFile =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title><style>p { color: red }</style></head>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title><style type=\"text/css\">p { color: red }</style></head>\n"
     "<body><h1 id=\"one\">Opening</h1><p>First words.</p>\n"
-    "<div id=\"two\"><h2>Middle</h2><p>Second words &amp; more&nbsp;here.</p>\n"
+    "<div id=\"two\"><h2>Middle</h2><p>Second words &amp; more&#160;here.</p>\n"
     "<p id=\"deep\">Deep words.</p></div></body></html>\n";
 
 constexpr const char* kMore =
-    "<html><body><p>Last words.</p><script>var hidden = 1;</script></body></html>\n";
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>More</title></head>\n"
+    "<body><p>Last words.</p></body></html>\n";
 
 // An EPUB built in a private directory and zipped as an EPUB is: the
 // mimetype first and stored.
@@ -67,7 +72,7 @@ struct EpubRig {
     Put("META-INF/container.xml", kContainer);
     Put("OEBPS/content.opf", kPackage);
     Put("OEBPS/toc.ncx", kNcx);
-    Put("OEBPS/text/one file.xhtml", kOneFile);
+    Put("OEBPS/text/one_file.xhtml", kOneFile);
     Put("OEBPS/text/more.xhtml", kMore);
   }
   void Put(const std::string& name, const std::string& bytes) const { dir.Write("tree/" + name, bytes); }
@@ -127,9 +132,25 @@ TEST(EpubBookTest, NcxAnchorsInOneFileSplitItsText) {
   EXPECT_EQ((opening + middle).find("color"), std::string::npos) << "style text shown";
 }
 
+// The fixture is a real EPUB 2: the validator finds nothing in it.
+TEST(EpubBookTest, HandWrittenFixturePassesTheValidator) {
+  const char* jar = "/usr/share/java/epubcheck.jar";
+  if (!std::filesystem::exists(jar)) GTEST_SKIP() << "epubcheck is not installed";
+  EpubRig rig;
+  std::string report = rig.dir.File("check.txt");
+  std::string command = std::string("java -Xmx256m -XX:+UseSerialGC -XX:ReservedCodeCacheSize=32m ") +
+                        "-XX:MaxMetaspaceSize=96m -XX:CompressedClassSpaceSize=32m -jar " + jar + " '" + rig.Pack() +
+                        "' >'" + report + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::ifstream in(report);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(status, 0) << text;
+  EXPECT_NE(text.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << text;
+}
+
 TEST(EpubBookTest, TextBeforeTheFirstEntryIsAChapterOfItsOwn) {
   EpubRig rig;
-  rig.Put("OEBPS/text/one file.xhtml",
+  rig.Put("OEBPS/text/one_file.xhtml",
           "<html><body><p>A dedication.</p><h1 id=\"one\">Opening</h1><p>First words.</p>"
           "<div id=\"two\"><p>Second.</p></div></body></html>");
   auto book = rig.Load();
@@ -183,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
                   "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
                   "<enc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/>"
-                  "<enc:CipherData><enc:CipherReference URI=\"OEBPS/text/one%20file.xhtml\"/></enc:CipherData>"
+                  "<enc:CipherData><enc:CipherReference URI=\"OEBPS/text/one%5Ffile.xhtml\"/></enc:CipherData>"
                   "</enc:EncryptedData></encryption>",
                   "this EPUB is encrypted (DRM) and cannot be read"},
         FaultCase{"fonts_obfuscated_only", "META-INF/encryption.xml",

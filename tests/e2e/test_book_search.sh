@@ -3,7 +3,7 @@
 # of a three-chapter book are listed with their chapter names and line
 # numbers; Enter on the second opens chapter 3 with the find line reversed;
 # Esc goes back to the list and Esc again to the menu; the same from a zip
-# archive. A search through a huge chapter is stopped by Esc with the finds
+# archive, an EPUB and several text files. A search through a huge chapter is stopped by Esc with the finds
 # so far, and Ctrl-Break (SIGINT) ends the program as anywhere else, the
 # terminal given back.
 set -uo pipefail
@@ -83,6 +83,40 @@ ph_wait_exit || ph_fail "still running"
 ph_start -- "$PH_BIN" "$PH_WORK/book.zip"
 ph_wait_text "QUIT" || ph_fail "menu of the archive not shown"
 search_and_open_second_find "archive" End
+
+# An EPUB that pandoc made, its chapters converted as they are read; its
+# title page is a chapter too.
+command -v pandoc >/dev/null || ph_fail "pandoc is not installed"
+{
+  printf -- '---\ntitle: Lantern Tales\n---\n\n# Opening\n\nThe lantern glows.\n\n# Long Chapter\n\n'
+  for ((i = 1; i <= 3000; i++)); do
+    printf 'Paragraph %d.\n\n' "$i"
+    if ((i == 2500)); then printf 'A Lantern here.\n\n'; fi
+  done
+} >"$PH_WORK/tales.md"
+pandoc "$PH_WORK/tales.md" -o "$PH_WORK/tales.epub" || ph_fail "pandoc made no EPUB"
+ph_start -d "$PH_WORK" -- "$PH_BIN" "$PH_WORK/tales.epub"
+ph_wait_text "QUIT" || ph_fail "menu of the EPUB not shown"
+search_for lantern
+ph_wait_text "3 finds in 3 chapters" || ph_fail "EPUB: no count of the finds: $(ph_capture)"
+ph_capture | grep -q "Opening  *[0-9]*  The lantern glows." || ph_fail "EPUB: find in the first chapter not listed"
+ph_capture | grep -q "Long Chapter  *[0-9,]*  A Lantern here." || ph_fail "EPUB: find in the long chapter not listed"
+ph_keys End
+sleep 0.3
+ph_keys Enter
+ph_wait_text "to continue search" || ph_fail "EPUB: the long chapter not opened at the find"
+ph_capture -e | grep -q $'\e\\[34m\e\\[47mA Lantern here.' || ph_fail "EPUB: the find line is not reversed"
+
+# Several text files as one book.
+printf 'one lantern\nx\n' >"$PH_WORK/a.txt"
+printf 'nothing\n' >"$PH_WORK/b.txt"
+printf 'last\n\nLANTERN\n' >"$PH_WORK/c.txt"
+ph_start -d "$PH_WORK" -- "$PH_BIN" a.txt b.txt c.txt
+ph_wait_text "QUIT" || ph_fail "menu of the files not shown"
+search_for lantern
+ph_wait_text "2 finds in 2 chapters" || ph_fail "files: no count of the finds: $(ph_capture)"
+ph_capture | grep -q "one lantern  *1  one lantern" || ph_fail "files: find in the first file not listed"
+ph_capture | grep -q "last  *3  LANTERN" || ph_fail "files: find in the third file not listed"
 
 # A second chapter of 64 GiB of holes (taking no disk), read for seconds.
 huge=$PH_WORK/huge

@@ -63,7 +63,8 @@ int RunPublish(int argc, char** argv) {
     ph::DirectoryBookSource here;
     return ph::booktools::RunPublish(request, here);
   }
-  ph::BookOrigin origin = ph::FindBookOrigin(request.book);
+  ph::BookOrigin origin =
+      request.files.size() > 1 ? ph::FindFilesOrigin(request.files) : ph::FindBookOrigin(request.book);
   switch (origin.kind) {
     case ph::BookOrigin::Kind::kRefused:
       std::fprintf(stderr, "%s\n", origin.refusal.c_str());

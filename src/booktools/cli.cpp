@@ -23,7 +23,7 @@ constexpr const char* kMakeBookUsage =
     "usage: pagehaven --make-book DIR [--title TEXT]... [--no-sound] [--center] [--force] FILE...";
 constexpr const char* kCheckUsage = "usage: pagehaven --check [DIR]";
 constexpr const char* kPublishUsage =
-    "usage: pagehaven --export-html OUT [--force] [--lang TAG] [BOOK] | --export-epub OUT.epub [--force] [--lang TAG] [BOOK]";
+    "usage: pagehaven --export-html OUT [--force] [--lang TAG] [BOOK | FILE...] | --export-epub OUT.epub [--force] [--lang TAG] [BOOK | FILE...]";
 
 // Streams over the C library's standard output and error, as the standard
 // streams are. Those would be set up at every start of the program, which
@@ -129,14 +129,15 @@ constexpr const char* kHelpTemplate =
     "      W warnings\". Exit codes: 0 no error, 1 errors found, 2 DIR missing.\n"
     "\n"
     "Publishing a book:\n"
-    "  pagehaven --export-html OUT [--force] [--lang TAG] [BOOK]\n"
-    "      Writes a web site of BOOK (a book directory or archive; default: the\n"
-    "      current directory) into OUT, which must be new or empty (--force:\n"
+    "  pagehaven --export-html OUT [--force] [--lang TAG] [BOOK | FILE...]\n"
+    "      Writes a web site of BOOK (a book directory, an archive or an EPUB;\n"
+    "      default: the current directory), or of two or more text FILEs as one\n"
+    "      book, into OUT, which must be new or empty (--force:\n"
     "      write into it anyway): index.html shows the title box and the chapter\n"
     "      menu in the reader's colours, each entry a link to a page of its\n"
     "      chapter; the reader's keys work through a small script, and every\n"
     "      page reads without it. Nothing outside OUT is referred to.\n"
-    "  pagehaven --export-epub OUT.epub [--force] [--lang TAG] [BOOK]\n"
+    "  pagehaven --export-epub OUT.epub [--force] [--lang TAG] [BOOK | FILE...]\n"
     "      Writes BOOK as an EPUB 3 (with an NCX for EPUB 2 readers): one\n"
     "      document per chapter, its text preformatted; the title is the first\n"
     "      title line, the author a title line that starts with \"by \".\n"
@@ -204,13 +205,12 @@ int ParsePublishCommand(int argc, char** argv, PublishRequest& request) {
   }
   request.out = argv[2];
   bool options_done = false;
-  int books = 0;
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     if (options_done || arg.empty() || arg[0] != '-') {
       if (arg.empty()) return Usage(command + ": an empty argument names no book", kPublishUsage);
-      if (++books > 1) return Usage(command + ": one BOOK at a time", kPublishUsage);
-      request.book = arg;
+      if (request.files.empty()) request.book = arg;
+      request.files.push_back(arg);
     } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--force") {

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "text/book_source.h"
 
@@ -13,7 +14,8 @@ struct PublishRequest {
   enum class Format { kHtml, kEpub };
   Format format = Format::kHtml;
   std::string out;   // the site's directory, or the EPUB file
-  std::string book;  // as given, for messages and for the EPUB's identity; "" the current directory
+  std::string book;  // as given, for messages; "" the current directory; the first of `files`
+  std::vector<std::string> files;  // every BOOK given: one book, or two or more text files as one
   bool force = false;
   std::string lang = "en";  // the text's language, as a BCP 47 tag
 };

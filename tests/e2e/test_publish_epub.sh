@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# EPUBs of the sample book, of the same book packed as an archive, and of a
-# book made from UTF-8 notes pass epubcheck with no message at all; bad
-# input and output get one line, a failing exit status and nothing written.
+# EPUBs of the sample book, of the same book packed as an archive, of a
+# book made from UTF-8 notes and of two text files pass epubcheck with no
+# message at all; the EPUB reads back in the reader with its chapter names;
+# bad input and output get one line, a failing exit status and nothing
+# written.
 set -uo pipefail
 source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 
@@ -52,6 +54,22 @@ unzip -p "$PH_WORK/made.epub" EPUB/package.opf | grep -qF '<dc:creator>Me</dc:cr
 unzip -p "$PH_WORK/made.epub" EPUB/chapter-01.xhtml | grep -qF '┌──┐' || ph_fail "box drawing is not Unicode"
 unzip -p "$PH_WORK/made.epub" EPUB/chapter-02.xhtml | grep -qF 'Second &lt;note&gt; &amp; more' || ph_fail "markup not escaped"
 
+# Several text files as one book.
+"$PH_BIN" --export-epub "$PH_WORK/files.epub" "$notes/cafe.md" "$notes/second.txt" >/dev/null 2>&1 || ph_fail "export of two files"
+epubcheck "$PH_WORK/files.epub"
+unzip -p "$PH_WORK/files.epub" EPUB/nav.xhtml | grep -qF 'Café -- notes' || ph_fail "the files' chapter is not named by its first line"
+
+# The EPUB reads back in the reader with the same title and chapter names,
+# and an EPUB is a BOOK for the exports too.
+ph_start -- "$PH_BIN" "$PH_WORK/sample.epub"
+ph_wait_text "${names[0]}" || ph_fail "the exported EPUB does not open in the reader"
+ph_has_text "PageHaven" || ph_fail "the EPUB's title is not in the title box"
+for name in "${names[@]}"; do ph_has_text "$name" || ph_fail "the EPUB's menu lacks '$name'"; done
+ph_keys Escape
+ph_wait_dead || ph_fail "the reader did not end"
+"$PH_BIN" --export-html "$PH_WORK/from-epub" "$PH_WORK/sample.epub" >/dev/null 2>&1 || ph_fail "site from the EPUB"
+for name in "${names[@]}"; do grep -qF "$name" "$PH_WORK/from-epub/index.html" || ph_fail "the EPUB's site lacks '$name'"; done
+
 # Bad input and output: one line, a failing status, nothing written (a
 # command line that is refused adds the usage line).
 as_other_user=()
@@ -81,7 +99,7 @@ check_refused "a full disk" 1 1 bash -c 'ulimit -f 64; exec "$@"' - "$PH_BIN" --
 grep -qF "File too large" "$PH_WORK/err" || ph_fail "full disk: $(cat "$PH_WORK/err")"
 check_refused "an EPUB that exists" 2 1 "$PH_BIN" --export-epub "$PH_WORK/sample.epub" "$sample"
 check_refused "no OUT" 2 2 "$PH_BIN" --export-epub
-check_refused "two books" 2 2 "$PH_BIN" --export-html "$PH_WORK/s" "$sample" "$sample"
+check_refused "two books" 2 1 "$PH_BIN" --export-html "$PH_WORK/s" "$sample" "$sample"
 check_refused "a bad option" 2 2 "$PH_BIN" --export-html "$PH_WORK/s" --frobnicate "$sample"
 "$PH_BIN" --export-epub "$PH_WORK/sample.epub" --force "$sample" >/dev/null 2>&1 || ph_fail "--force does not replace"
 ph_pass

@@ -14,6 +14,7 @@ table=(
   "build|building: the compiler, make, CMake and pkg-config|g++ make cmake pkg-config"
   "build|the terminal, sound, printing and archive libraries the program uses|libncurses-dev libasound2-dev libcups2-dev libarchive-dev"
   "build|the HTML and XML parser EPUBs are read with|libxml2-dev"
+  "build|the Linux console's mouse: gpm's client library|libgpm-dev"
   "test|the unit tests: GoogleTest|libgtest-dev libgmock-dev"
   "test|the printing tests: a private CUPS spooler|cups-daemon cups-client"
   "test|the end-to-end tests of the program in tmux|tmux procps python3"

@@ -21,6 +21,7 @@
 #include "core/short_screen.h"
 #include "devices/speaker/speaker.h"
 #include "devices/terminal/escape_delay.h"
+#include "devices/terminal/gpm_mouse.h"
 #include "devices/terminal/terminal_capabilities.h"
 #include "devices/terminal/terminal_cells.h"
 #include "devices/terminal/terminal_input_stream.h"
@@ -110,7 +111,7 @@ class TerminfoTerminal final : public TerminalBackend {
   }
   void DropWaitingInput() override { DropInput(); }
   bool Monochrome() const override { return painter_.Depth() == ColourDepth::kNone; }
-  bool HasMouse() const override { return has_mouse_; }
+  bool HasMouse() const override { return has_mouse_ || gpm_ != nullptr; }
   int ShownRows() const override { return Short() ? kShortScreenRows : kScreenRows; }
   void Close() override;
 
@@ -134,14 +135,15 @@ class TerminfoTerminal final : public TerminalBackend {
   bool Short() const { return rows_ == kShortScreenRows; }
 
   // Input.
-  enum class Woken { kInput, kSignal, kTimeout };
+  enum class Woken { kInput, kMouse, kSignal, kTimeout };
   bool TakeInput(Console* console, int timeout_ms);
   bool AwaitRestOfSequence();
   bool ReadTerminal();
   bool Decode(Console* console, bool more_may_come);
   void Deliver(Console& console, const terminal_input::Event& event);
   void DeliverMouse(Console& console, terminal_input::MouseReport report) const;
-  Woken WaitForTerminal(int timeout_ms);
+  Woken WaitForTerminal(int timeout_ms, bool with_gpm = true);
+  bool TakeGpmEvent(Console* console);
   void DropInput();
   // Leaving.
   void AwaitRelease();
@@ -156,7 +158,9 @@ class TerminfoTerminal final : public TerminalBackend {
   std::string output_;  // the bytes of one refresh, sent in one write
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;
-  bool has_mouse_ = false;
+  bool has_mouse_ = false;   // the terminal's own mouse reports
+  std::unique_ptr<GpmMouse> gpm_;  // or on the Linux console, gpm's
+  bool gpm_waiting_ = false;  // an event of gpm's is there to be read
   bool can_hide_cursor_ = false;
   std::string paste_on_;  // bracketed paste, where the terminal has it
   std::string paste_off_;
@@ -206,6 +210,10 @@ TerminfoTerminal::TerminfoTerminal(const termios& saved_modes, const termios& ou
       escape_delay_ms_(terminal_input::EscapeDelayMs(std::getenv("ESCDELAY"))) {
   ReadSize();
   writer_.SetSize(rows_, columns_);
+  // On the Linux console gpm's events are read rather than the reports the
+  // console's description names.
+  gpm_ = GpmMouse::Open();
+  if (gpm_) has_mouse_ = false;
   ::tcsetattr(out_fd_, TCSADRAIN, &our_modes);
   WriteAll(out_fd_, EnterText());
   terminal_signals::ArmReset(out_fd_, saved_modes_, our_modes, CrashResetText());
@@ -266,6 +274,7 @@ void TerminfoTerminal::Close() {
   speaker_.ToneOff();
   if (!input_lost_) AwaitRelease();
   if (has_mouse_) WriteAll(out_fd_, MouseText(false));
+  gpm_.reset();
   if (!input_lost_) DiscardPendingInput();
   WriteAll(out_fd_, LeaveText());
   ::tcsetattr(out_fd_, TCSADRAIN, &saved_modes_);
@@ -462,13 +471,27 @@ void TerminfoTerminal::Pump(Console& console, int timeout_ms) {
 // they are dropped); true if anything came. A sequence that has begun is
 // completed first, so that none is left half-read.
 bool TerminfoTerminal::TakeInput(Console* console, int timeout_ms) {
-  const bool arrived = WaitForTerminal(timeout_ms) == Woken::kInput && ReadTerminal();
+  bool arrived = WaitForTerminal(timeout_ms) == Woken::kInput && ReadTerminal();
   if (arrived) {
     while (Decode(console, true))
       if (!AwaitRestOfSequence()) Decode(console, false);
   }
+  if (gpm_waiting_) arrived = TakeGpmEvent(console) || arrived;
   input_checked_ = Clock::now();
   return arrived;
+}
+
+// One event from gpm, which is known to be there; a server that has gone
+// takes the mouse with it.
+bool TerminfoTerminal::TakeGpmEvent(Console* console) {
+  gpm_waiting_ = false;
+  terminal_input::MouseReport report;
+  if (!gpm_->Read(report)) {
+    gpm_.reset();
+    return false;
+  }
+  if (console != nullptr) DeliverMouse(*console, report);
+  return true;
 }
 
 // Reads the next bytes of a begun sequence if they come within the escape
@@ -478,7 +501,7 @@ bool TerminfoTerminal::AwaitRestOfSequence() {
   while (!BreakRequested()) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    Woken woken = WaitForTerminal(static_cast<int>(left));
+    Woken woken = WaitForTerminal(static_cast<int>(left), false);
     if (woken == Woken::kInput) return ReadTerminal();
     if (woken == Woken::kTimeout) return false;
   }
@@ -541,23 +564,29 @@ void TerminfoTerminal::DeliverMouse(Console& console, terminal_input::MouseRepor
   if (report.changes & kWheelDown) mouse.ReportWheel(MouseDriver::Notch::kDown);
 }
 
-// Sleeps until the terminal has input, a wake-up signal comes or the time
-// is up (-1: no limit). A signal that comes before the sleep has already
-// made the wake-up descriptor readable, so it still ends the sleep.
-TerminfoTerminal::Woken TerminfoTerminal::WaitForTerminal(int timeout_ms) {
-  std::array<pollfd, 2> waited{{{in_fd_, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}}};
+// Sleeps until the terminal (or `with_gpm`, gpm) has input, a wake-up signal
+// comes or the time is up (-1: no limit). A signal that comes before the
+// sleep has already made the wake-up descriptor readable, so it still ends
+// the sleep.
+TerminfoTerminal::Woken TerminfoTerminal::WaitForTerminal(int timeout_ms, bool with_gpm) {
+  const int gpm_fd = with_gpm && gpm_ ? gpm_->Fd() : -1;  // poll passes over -1
+  std::array<pollfd, 3> waited{
+      {{in_fd_, POLLIN, 0}, {gpm_fd, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}}};
   // A look that does not wait has no sleep for a signal to end.
-  int ready = ::poll(waited.data(), timeout_ms == 0 ? 1 : waited.size(), timeout_ms);
+  int ready = ::poll(waited.data(), timeout_ms == 0 ? 2 : waited.size(), timeout_ms);
   if (ready == 0) return Woken::kTimeout;
   if (ready < 0) return Woken::kSignal;
-  if (waited[1].revents != 0) terminal_signals::DrainWake();
+  if (waited[2].revents != 0) terminal_signals::DrainWake();
+  // A hang-up of gpm's shows at the read that follows.
+  gpm_waiting_ = waited[1].revents != 0;
   // A terminal that hung up wakes every poll at once; treat it as the
   // hang-up signal it usually comes with rather than spinning on it.
   if (waited[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     input_lost_ = true;
     return Woken::kSignal;
   }
-  return waited[0].revents & POLLIN ? Woken::kInput : Woken::kSignal;
+  if (waited[0].revents & POLLIN) return Woken::kInput;
+  return gpm_waiting_ ? Woken::kMouse : Woken::kSignal;
 }
 
 // What the terminal has sent and the program has not taken goes.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A stand-in gpm server for the tests: listens on a private socket, takes one
 client's connection request (Gpm_Connect) and sends it the events written as
-lines to a command FIFO: "move X Y", "down X Y left|right", "up X Y left|right"
-(1-based cells). Logs "connected" and each event sent to LOG."""
+lines to a command FIFO: "move X Y", "down X Y left|right", "up X Y left|right",
+"wheel X Y up|down" (1-based cells). Logs "connected" and each event sent to
+LOG."""
 import socket
 import struct
 import sys
@@ -13,10 +14,11 @@ CONNECT_SIZE = struct.calcsize("=HHHHii")
 
 
 def event(kind, x, y, button):
-    kinds = {"move": GPM_MOVE, "down": GPM_DOWN | GPM_SINGLE, "up": GPM_UP | GPM_SINGLE}
+    kinds = {"move": GPM_MOVE, "wheel": GPM_MOVE, "down": GPM_DOWN | GPM_SINGLE, "up": GPM_UP | GPM_SINGLE}
     buttons = BUTTONS.get(button, 0)
+    wdy = {"up": 1, "down": -1}.get(button, 0) if kind == "wheel" else 0
     # buttons, modifiers, vc, dx, dy, x, y, type, clicks, margin, wdx, wdy
-    return struct.pack("=BBHhhhhiiihh", buttons, 0, 0, 0, 0, x, y, kinds[kind], 0, 0, 0, 0)
+    return struct.pack("=BBHhhhhiiihh", buttons, 0, 0, 0, 0, x, y, kinds[kind], 0, 0, 0, wdy)
 
 
 def main():

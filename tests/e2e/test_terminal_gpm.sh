@@ -16,22 +16,30 @@ shim=$PH_BUILD/gpm_socket_shim.so
 
 book=$PH_WORK/book
 two_chapter_book "$book" "Gpm test"
-socket=$PH_WORK/gpm.sock
-commands=$PH_WORK/gpm.commands
-log=$PH_WORK/gpm.log
-mkfifo "$commands"
-python3 "$PAGEHAVEN_SOURCE/tests/e2e/gpm_standin.py" "$socket" "$commands" "$log" &
-server=$!
-trap 'exec 3>&-; kill $server 2>/dev/null; ph_cleanup' EXIT
-ph_wait_for test -S "$socket" || ph_fail "the stand-in gpm server did not start"
 
-ph_start -d "$book" -t linux -- env LD_PRELOAD="$shim" PH_GPM_SOCKET="$socket" "$PH_BIN"
-ph_wait_text "QUIT" || ph_fail "the chapter menu did not appear"
-ph_wait_for grep -qx connected "$log" || ph_fail "the program did not connect to gpm"
-exec 3>"$commands"
+# Starts a stand-in server and the program on the Linux console's
+# description, connected to it; gpm ARGS... then sends one event.
+serve_and_start() {
+  local n=$1
+  socket=$PH_WORK/gpm$n.sock
+  commands=$PH_WORK/gpm$n.commands
+  log=$PH_WORK/gpm$n.log
+  mkfifo "$commands"
+  python3 "$PAGEHAVEN_SOURCE/tests/e2e/gpm_standin.py" "$socket" "$commands" "$log" &
+  servers+=($!)
+  ph_wait_for test -S "$socket" || ph_fail "the stand-in gpm server did not start"
+  ph_start -d "$book" -t linux -- env LD_PRELOAD="$shim" PH_GPM_SOCKET="$socket" "$PH_BIN"
+  ph_wait_text "QUIT" || ph_fail "the chapter menu did not appear"
+  ph_wait_for grep -qx connected "$log" || ph_fail "the program did not connect to gpm"
+  exec 3>"$commands"
+}
+servers=()
+trap 'exec 3>&-; kill "${servers[@]}" 2>/dev/null; ph_cleanup' EXIT
 gpm() { echo "$*" >&3; }
 
-# The first event fixes the reference cell; three cells down is Down.
+# The first event fixes the reference cell; three cells down is Down, and
+# the left button is Enter.
+serve_and_start 1
 gpm move 40 12
 gpm move 40 15
 sleep 0.3
@@ -39,5 +47,23 @@ gpm down 40 15 left
 gpm up 40 15 left
 ph_wait_text "This is the second chapter" || ph_fail "gpm's move and click did not open the second chapter"
 grep -q "sent up 40 15 left" "$log" || ph_fail "the stand-in did not send the release"
+
+# In a chapter a notch of the wheel scrolls 3 lines; in the menu the right
+# button is Esc, which ends the program.
+ph_keys Escape
+ph_wait_text "QUIT" || ph_fail "Esc did not go back to the menu"
+ph_keys Up
+sleep 0.2
+ph_keys Enter
+ph_wait_for row1_is "Line 001" || ph_fail "the first chapter did not open"
+gpm wheel 40 12 down
+ph_wait_for row1_is "Line 004" || ph_fail "a notch of gpm's wheel did not scroll 3 lines"
+ph_keys Escape
+ph_wait_text "QUIT" || ph_fail "Esc did not go back to the menu"
+sleep 0.4
+gpm down 40 12 right
+gpm up 40 12 right
+ph_wait_dead || ph_fail "gpm's right click in the menu did not end the program"
+[[ $(ph_exit_status) == 0 ]] || ph_fail "exit status $(ph_exit_status) after the right click"
 
 ph_pass

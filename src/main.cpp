@@ -25,7 +25,10 @@ namespace {
 // Runs the reader on what `origin` names (`path`); a directory has been
 // made current already. The files of an archive that could not be extracted
 // are named, with the reason, once the terminal is given back.
-int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSession& session) {
+// `chapter_files`: the file each chapter is read from, when the book is
+// made of several (their stamps tell whether a chapter changed).
+int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSession& session,
+            const std::vector<std::string>& chapter_files = {}) {
   const int status = ph::RunOnTerminal([&](ph::Console& console) {
     ph::CupsPrinter printer;
     printer.WatchBreaks(&console);
@@ -44,6 +47,7 @@ int RunBook(const ph::BookOrigin& origin, const std::string& path, ph::ReadingSe
       }
     } unwatch{origin.archive.get()};
     if (origin.made) program->shell.UseSource(*origin.made, path);
+    if (!chapter_files.empty()) program->shell.StampChaptersBy(chapter_files);
     if (origin.kind == ph::BookOrigin::Kind::kDirectory) program->shell.NameDirectory(path);
     ph::ProgramExit end = origin.kind == ph::BookOrigin::Kind::kText ? program->RunText(path) : program->Run();
     end.error += session.TakeWarning();
@@ -85,17 +89,17 @@ int RunPublish(int argc, char** argv) {
 }
 
 // Several text files as one book. Known to the history by their real
-// paths, one after another.
+// paths, one a line.
 int RunFiles(const std::vector<std::string>& files, ph::ReadingSession& session) {
   ph::BookOrigin origin = ph::FindFilesOrigin(files);
   if (origin.kind == ph::BookOrigin::Kind::kRefused) {
     std::fprintf(stderr, "%s\n", origin.refusal.c_str());
     return origin.exit_code;
   }
-  std::string key;
-  for (const std::string& file : files) key += (key.empty() ? "" : " ") + ph::BookKey(file, false);
-  session.Open(key);
-  return RunBook(origin, files.front(), session);
+  std::vector<std::string> real;
+  for (const std::string& file : files) real.push_back(ph::BookKey(file, false));
+  session.Open(ph::JoinBookFiles(real));
+  return RunBook(origin, files.front(), session, real);
 }
 
 }  // namespace
@@ -128,7 +132,9 @@ int main(int argc, char** argv) {
   }
   ph::ReadingSession session(command);
   if (!command.files.empty()) return RunFiles(command.files, session);
-  const std::string book = session.BookToOpen(command.book);
+  const std::vector<std::string> opened = session.BookToOpen(command.book);
+  if (opened.size() > 1) return RunFiles(opened, session);  // -r: several files read last
+  const std::string book = opened.empty() ? std::string() : opened.front();
   ph::BookOrigin origin{ph::BookOrigin::Kind::kDirectory, nullptr, "", 0};  // the current directory
   if (!book.empty()) {
     origin = ph::FindBookOrigin(book);

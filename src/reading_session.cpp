@@ -23,14 +23,14 @@ void ReadingSession::TellNow() {
   std::fputs(warning.c_str(), stderr);
 }
 
-std::string ReadingSession::BookToOpen(const std::string& given) {
-  if (!given.empty() || !resume_ || !store_) return given;
+std::vector<std::string> ReadingSession::BookToOpen(const std::string& given) {
+  if (!given.empty() || !resume_ || !store_) return given.empty() ? std::vector<std::string>{} : std::vector{given};
   const auto newest = std::max_element(history_.books.begin(), history_.books.end(),
                                        [](const BookRecord& a, const BookRecord& b) { return a.when < b.when; });
-  if (newest != history_.books.end()) return newest->book;
+  if (newest != history_.books.end()) return SplitBookFiles(newest->book);
   std::fputs("pagehaven: -r: no book has been read yet; starting as usual\n", stderr);
   told_nothing_recorded_ = true;
-  return given;
+  return {};
 }
 
 void ReadingSession::Open(const std::string& book) {
@@ -39,6 +39,22 @@ void ReadingSession::Open(const std::string& book) {
   if (resume_ && found == nullptr && !told_nothing_recorded_)
     std::fprintf(stderr, "pagehaven: -r: no place recorded for %s; starting at its beginning\n", book.c_str());
   places_.emplace(record_ ? &*store_ : nullptr, found ? *found : BookRecord{book, 0, 0, {}});
+}
+
+std::string JoinBookFiles(const std::vector<std::string>& files) {
+  std::string book;
+  for (const std::string& file : files) book += (book.empty() ? "" : "\n") + file;
+  return book;
+}
+
+std::vector<std::string> SplitBookFiles(const std::string& book) {
+  std::vector<std::string> files;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = book.find('\n', at);
+    files.push_back(book.substr(at, end - at));
+    if (end == std::string::npos) return files;
+    at = end + 1;
+  }
 }
 
 std::string BookKey(const std::string& path, bool made_current) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli_options.h"
 #include "shell/history_store.h"
@@ -18,9 +19,9 @@ class ReadingSession {
  public:
   explicit ReadingSession(const CommandLine& command);
 
-  // What to open: `given`, or with -r and no book the book read last
-  // (empty: the current directory).
-  std::string BookToOpen(const std::string& given);
+  // What to open: `given`, or with -r and no book the book read last (the
+  // files of one made of several; none: the current directory).
+  std::vector<std::string> BookToOpen(const std::string& given);
   // The book is known now by its real path (or its path, when that cannot
   // be told).
   void Open(const std::string& book);
@@ -41,6 +42,10 @@ class ReadingSession {
   ReadingHistory history_;
   std::optional<ReadingPlaces> places_;
 };
+
+// A book made of several files is known by their paths, one a line.
+std::string JoinBookFiles(const std::vector<std::string>& files);
+std::vector<std::string> SplitBookFiles(const std::string& book);
 
 // The real path of the book at `path` ("" or a directory made current: the
 // current directory).

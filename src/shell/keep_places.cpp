@@ -10,10 +10,16 @@ void Shell::KeepPlaceAround(const std::string& file, const std::string& name, co
     show();
     return;
   }
-  const FileStamp stamp = StampOf(stamp_path_.empty() ? ResolveFileName(file) : stamp_path_);
+  const FileStamp stamp = StampOf(StampPathOf(file));
   open_chapter_ = ChapterPlace{book_.CurrentFile, file, name, stamp, {}};
   show();
   KeepOpenChapterPlace();
+}
+
+std::string Shell::StampPathOf(const std::string& file) const {
+  const auto chapter = static_cast<std::size_t>(book_.CurrentFile);
+  if (!chapter_files_.empty()) return chapter >= 1 && chapter <= chapter_files_.size() ? chapter_files_[chapter - 1] : "";
+  return stamp_path_.empty() ? ResolveFileName(file) : stamp_path_;
 }
 
 void Shell::ShowChapterFromPlace() {

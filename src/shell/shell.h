@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "text/book_source.h"
 #include "core/console.h"
@@ -47,6 +48,9 @@ class Shell {
     places_ = places;
     resume_ = resume;
   }
+  // The file each chapter is read from, for a book made of several: a
+  // chapter's stamp is then its own file's.
+  void StampChaptersBy(std::vector<std::string> files) { chapter_files_ = std::move(files); }
   // Notes the page of the chapter open now, if any, and saves the places:
   // for every end of a run.
   void KeepPlacesAtEnd();
@@ -73,6 +77,7 @@ class Shell {
   // The file whose stamp stands for every chapter's (an archive, a single
   // text); empty: each chapter's own file.
   std::string stamp_path_;
+  std::vector<std::string> chapter_files_;
   ReadingPlaces* places_ = nullptr;
   bool resume_ = false;
   std::optional<ChapterPlace> open_chapter_;  // while one is shown
@@ -85,6 +90,8 @@ class Shell {
   // and its file is unchanged, else at its start.
   void ShowChapterFromPlace();
   void KeepOpenChapterPlace();
+  // The file whose stamp stands for the chapter open now, listed as `file`.
+  std::string StampPathOf(const std::string& file) const;
   // The chapter open last, when resuming and its entry still names its file.
   int ChapterToResume() const;
 

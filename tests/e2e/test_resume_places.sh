@@ -152,6 +152,35 @@ rp_wait_for_row 24 "closing line 100"
 ph_keys Escape
 rp_wait_end 0
 
+# Several files as one book: each chapter is known by its own file's stamp,
+# and -r alone opens the files again.
+files=$PH_WORK/files
+mkdir -p "$files"
+seq 1 50 | sed 's/^/alpha /' >"$files/a.txt"
+seq 1 2000 | sed 's/^/beta /' >"$files/b.txt"
+seq 1 300 | sed 's/^/gamma /' >"$files/c.txt"
+rp_run "$files" a.txt b.txt c.txt
+rp_choose "alpha 1" "beta 1"
+rp_wait_top "beta 1"
+rp_page_down 5 "beta " 1
+rp_leave "beta 1"
+rp_wait_end 0
+rp_run /tmp -r
+rp_wait_top "beta 116"
+rp_leave "beta 1"
+rp_wait_end 0
+rp_expect_quiet "-r after several files"
+echo "alpha 51" >>"$files/a.txt"  # another chapter's file changed
+rp_run "$files" -r a.txt b.txt c.txt
+rp_wait_top "beta 116"
+rp_leave "beta 1"
+rp_wait_end 0
+echo "beta 2001" >>"$files/b.txt"  # its own file changed
+rp_run /tmp -r
+rp_wait_top "beta 1"
+rp_leave "beta 1"
+rp_wait_end 0
+
 # Nothing recorded: the ordinary start, and one line on standard error only
 # when -r was given.
 for args in "-r $book" "-r"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reading places through the real binary: a page read in chapter 2 comes back
 # with -r BOOK and with -r alone from elsewhere, for a directory, a zipped
-# book and a single text at its End; the plain start stays the menu; SIGTERM
+# book, an EPUB, several files and a single text at its End (1 GiB with
+# PH_E2E_HUGE=1); the plain start stays the menu; SIGTERM
 # keeps the place; a changed chapter opens at its top; nothing is written
 # into the book's directory; --history, PAGEHAVEN, --no-resume, --no-history
 # and PAGEHAVEN_NO_HISTORY; two runs at once on different books keep both.
@@ -124,6 +125,29 @@ for args in "-r $PH_WORK/places.zip" "-r"; do
   rp_leave Third
   rp_wait_end 0
 done
+
+# An EPUB: the EPUB's own path is the book; its converted chapter comes back
+# at its End page.
+{
+  printf -- '---\ntitle: Resumed Tales\n---\n\n# Opening\n\nThe first words.\n\n# Long Chapter\n\n'
+  for ((i = 1; i <= 1500; i++)); do printf 'Paragraph %d of the long chapter.\n\n' "$i"; done
+} >"$PH_WORK/tales.md"
+pandoc "$PH_WORK/tales.md" -o "$PH_WORK/tales.epub" || ph_fail "pandoc made no EPUB"
+rp_run /tmp "$PH_WORK/tales.epub"
+rp_open_entry "Long Chapter"
+ph_wait_text "Paragraph 1 of the long chapter." || ph_fail "EPUB: the long chapter did not open"
+ph_wait_text "Press [F1]" || ph_fail "EPUB: no status line"
+ph_keys End
+ph_wait_text "Paragraph 1500 of the long chapter." || ph_fail "EPUB: End shows no last paragraph"
+sleep 0.3
+epub_top=$(ph_row 1)
+rp_leave "Long Chapter"
+rp_wait_end 0
+rp_run /tmp -r
+rp_wait_top "$epub_top"
+rp_leave "Long Chapter"
+rp_wait_end 0
+rp_expect_quiet "-r after an EPUB"
 
 # A single text at its End. A 1 GiB text when PH_E2E_HUGE is set; a smaller
 # one otherwise, still many windows long.

@@ -59,7 +59,6 @@ std::vector<std::string> Numbered(int count, int needle) {
   return lines;
 }
 
-using test::ExpectWindowHolds;
 
 TEST(LineSourceWindow, AnotherSourceIsPagedRefilledAndCountedAsAChapter) {
   for (int count : {0, 1, 399, 400, 401, 2345}) {
@@ -70,27 +69,7 @@ TEST(LineSourceWindow, AnotherSourceIsPagedRefilledAndCountedAsAChapter) {
     rig.tk.SoundOn = 0;
     v.FirstShow = 0;
     rig.book.ChapterText.OpenSource(std::make_unique<GeneratedLines>(lines), "generated");
-    v.LoadFromStart();
-    ExpectWindowHolds(v, lines, "first window");
-    int forward = 0;
-    while (v.MoreAfter == 1) {
-      v.CurrentLine += 300;
-      v.RefillForward();
-      ExpectWindowHolds(v, lines, "forward refill " + std::to_string(++forward));
-    }
-    const std::int64_t end_window = v.WindowEndLine;
-    while (v.MoreBefore == 1) {
-      v.RefillBackward();
-      ExpectWindowHolds(v, lines, "backward refill");
-    }
-    v.LoadFromStart();
-    v.RefillForwardToEnd();
-    EXPECT_EQ(v.WindowEndLine, end_window);
-    ExpectWindowHolds(v, lines, "End");
-    if (v.MoreBefore == 1) {
-      v.RefillBackward();
-      ExpectWindowHolds(v, lines, "backward refill after End");
-    }
+    test::ExpectEveryWindowHolds(v, lines);
   }
 }
 

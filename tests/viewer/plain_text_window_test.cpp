@@ -28,7 +28,6 @@ std::string WrappingText() {
   return text;
 }
 
-using test::ExpectWindowHolds;
 
 TEST(PlainTextWindow, EveryRefillAndEndHoldTheConvertedLines) {
   test::TempDir dir;
@@ -42,28 +41,7 @@ TEST(PlainTextWindow, EveryRefillAndEndHoldTheConvertedLines) {
   rig.tk.SoundOn = 0;
   v.FirstShow = 0;
   ASSERT_EQ(rig.book.ChapterText.OpenPlainText(dir.File("wrapping.txt")), 0);
-  v.LoadFromStart();
-  ExpectWindowHolds(v, lines, "first window");
-  int forward = 0;
-  while (v.MoreAfter == 1) {
-    v.CurrentLine += 300;
-    v.RefillForward();
-    ExpectWindowHolds(v, lines, "forward refill " + std::to_string(++forward));
-  }
-  const std::int64_t end_window = v.WindowEndLine;
-  int backward = 0;
-  while (v.MoreBefore == 1) {
-    v.RefillBackward();
-    ExpectWindowHolds(v, lines, "backward refill " + std::to_string(++backward));
-  }
-  EXPECT_EQ(backward, forward);
-
-  v.LoadFromStart();
-  v.RefillForwardToEnd();
-  EXPECT_EQ(v.WindowEndLine, end_window);
-  ExpectWindowHolds(v, lines, "End");
-  v.RefillBackward();
-  ExpectWindowHolds(v, lines, "backward refill after End");
+  test::ExpectEveryWindowHolds(v, lines);
 }
 
 }  // namespace

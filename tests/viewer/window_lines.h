@@ -25,4 +25,34 @@ inline void ExpectWindowHolds(const Viewer& v, const std::vector<std::string>& l
   }
 }
 
+// From the first window, every forward refill to the end and every
+// backward refill back, then End and a backward refill from there: the
+// slots hold the text's lines each time, and End reaches the window that
+// the refills one by one reached.
+inline void ExpectEveryWindowHolds(Viewer& v, const std::vector<std::string>& lines) {
+  v.LoadFromStart();
+  ExpectWindowHolds(v, lines, "first window");
+  int forward = 0;
+  while (v.MoreAfter == 1) {
+    v.CurrentLine += 300;
+    v.RefillForward();
+    ExpectWindowHolds(v, lines, "forward refill " + std::to_string(++forward));
+  }
+  const std::int64_t end_window = v.WindowEndLine;
+  int backward = 0;
+  while (v.MoreBefore == 1) {
+    v.RefillBackward();
+    ExpectWindowHolds(v, lines, "backward refill " + std::to_string(++backward));
+  }
+  EXPECT_EQ(backward, forward);
+  v.LoadFromStart();
+  v.RefillForwardToEnd();
+  EXPECT_EQ(v.WindowEndLine, end_window);
+  ExpectWindowHolds(v, lines, "End");
+  if (v.MoreBefore == 1) {
+    v.RefillBackward();
+    ExpectWindowHolds(v, lines, "backward refill after End");
+  }
+}
+
 }  // namespace ph::test

@@ -130,6 +130,19 @@ TEST(WindowPlaceTest, ReadingOnFromThePlaceGoesAsFromTheOriginalReading) {
   }
 }
 
+TEST(WindowPlaceTest, OnA24RowTerminalThePageComesBackAsItWasRead) {
+  for (const Steps& keys : {Repeat(keys::kPgDn, 25), Steps{{keys::kEnd}} + Repeat(keys::kPgUp, 18)}) {
+    Reading read(5000);
+    read.rig.backend.SetShownRows(24);
+    read.FromStart(keys);
+    Reading resumed(5000);
+    resumed.rig.backend.SetShownRows(24);
+    resumed.At(read.rig.viewer.Place(), {});
+    ExpectSameWindow(read.rig.viewer, resumed.rig.viewer);
+    EXPECT_EQ(resumed.rig.screens_at_waits.back(), read.rig.screens_at_waits.back());
+  }
+}
+
 TEST(WindowPlaceTest, AnOrdinaryTextComesBackAtItsPlace) {
   std::string text;
   for (int i = 1; i <= 3000; ++i) text += "line " + std::to_string(i) + "\t" + std::string(i % 150, 'w') + "\n";

@@ -106,15 +106,3 @@ trap rp_cleanup EXIT
 
 # The program without a terminal, in the test's environment.
 rp_plain() { env HOME="$RP_HOME" XDG_STATE_HOME="$RP_STATE" "$PH_BIN" "$@" </dev/null; }
-
-# Moves the bar down to the entry ENTRY (wherever it is) and opens it.
-rp_open_entry() {
-  local tries
-  ph_wait_text "QUIT" || ph_fail "no menu for '$1'"
-  for ((tries = 0; tries < 8; tries++)); do
-    PH_TIMEOUT=1 ph_wait_for rp_bar_on "$1" && break
-    ph_keys Down
-  done
-  rp_bar_on "$1" || ph_fail "the bar does not reach '$1'"
-  ph_keys Enter
-}

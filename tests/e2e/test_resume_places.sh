@@ -134,7 +134,7 @@ done
 } >"$PH_WORK/tales.md"
 pandoc "$PH_WORK/tales.md" -o "$PH_WORK/tales.epub" || ph_fail "pandoc made no EPUB"
 rp_run /tmp "$PH_WORK/tales.epub"
-rp_open_entry "Long Chapter"
+rp_choose "Resumed Tales" "Opening" "Long Chapter"  # the title page first
 ph_wait_text "Paragraph 1 of the long chapter." || ph_fail "EPUB: the long chapter did not open"
 ph_wait_text "Press [F1]" || ph_fail "EPUB: no status line"
 ph_keys End

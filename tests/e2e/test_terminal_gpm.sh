@@ -50,12 +50,7 @@ grep -q "sent up 40 15 left" "$log" || ph_fail "the stand-in did not send the re
 
 # In a chapter a notch of the wheel scrolls 3 lines; in the menu the right
 # button is Esc, which ends the program.
-ph_keys Escape
-ph_wait_text "QUIT" || ph_fail "Esc did not go back to the menu"
-ph_keys Up
-sleep 0.2
-ph_keys Enter
-ph_wait_for row1_is "Line 001" || ph_fail "the first chapter did not open"
+second_to_first_chapter
 gpm wheel 40 12 down
 ph_wait_for row1_is "Line 004" || ph_fail "a notch of gpm's wheel did not scroll 3 lines"
 ph_keys Escape

@@ -29,12 +29,7 @@ ph_keys Down
 sleep 0.2
 ph_keys Enter
 ph_wait_text "This is the second chapter" || ph_fail "after the pastes, the menu did not take keys as it should"
-ph_keys Escape
-ph_wait_text "QUIT" || ph_fail "Esc did not go back to the menu"
-ph_keys Up
-sleep 0.2
-ph_keys Enter
-ph_wait_for row1_is "Line 001" || ph_fail "the first chapter did not open"
+second_to_first_chapter
 
 # On the chapter page: q (back to the menu) and a line end, pasted, do nothing.
 paste_text $'q\rP'

@@ -189,7 +189,7 @@ bool LineHolds(const LineFind& find, const std::string& line) {
 // the marks on the way as SkipToEnd does.
 TEST_P(PlainTexts, SkippingToAFindStopsBeforeItsDisplayLine) {
   const std::int64_t total = static_cast<std::int64_t>(expected.size());
-  for (const char* text : {"word", "WORD W", "pp", "after", "q q", "Caf\x82", "zzzz", "k\r", "a"}) {
+  for (const char* text : {"word", "WORD W", "pp", "after", "q q", "Caf\x82", "zzzz", "k\r", "a", "p "}) {
     const LineFind find = FindOf(text);
     for (std::int64_t read : {std::int64_t{0}, std::int64_t{1}, total / 3, total}) {
       if (read > total) continue;

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "devices/archive/epub_book.h"
 #include "text/file_list_book.h"
+#include "text/plain_text.h"
 
 #include "core/shell_words.h"
 
@@ -25,6 +28,60 @@ BookOrigin Refused(const std::string& path, std::string reason, int exit_code) {
   origin.refusal = "pagehaven: " + MessageName(path) + ": " + reason;
   origin.exit_code = exit_code;
   return origin;
+}
+
+// libarchive (and the libraries it needs) takes milliseconds and megabytes
+// to load, so a file is offered to it only when its bytes leave room for an
+// archive of a format read there. Every such format begins with bytes no
+// text holds (a NUL or another control byte, or bytes that are no UTF-8)
+// within its first header, except those whose start is printable: cpio's
+// ASCII headers (a NUL ends the first name, but only after it) and bzip2.
+// A zip may also be found by its end record, after anything at all.
+constexpr std::size_t kHeadLooked = 16 * 1024;
+constexpr std::size_t kTailLooked = 64 * 1024 + 22;  // a zip's end record with the longest comment
+constexpr std::string_view kPrintableStarts[] = {"0707", "BZh"};
+constexpr std::string_view kZipEndRecord = "PK\x05\x06";
+
+bool HoldsNoTextByte(std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) return true;
+    if (c == 0x7F) return true;
+  }
+  // The look may end inside a character: only bytes that cannot go on
+  // as UTF-8 count.
+  return !Utf8Validator().Feed(bytes);
+}
+
+bool StartsPrintableArchive(std::string_view head) {
+  for (std::string_view start : kPrintableStarts) {
+    if (head.substr(0, start.size()) == start) return true;
+  }
+  return false;
+}
+
+std::string ReadAt(int fd, off_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// False only when the file on `fd` (of `size` bytes) cannot be an archive
+// that libarchive reads here. A read error leaves the question to it.
+bool MayBeArchive(int fd, off_t size) {
+  const std::string head = ReadAt(fd, 0, kHeadLooked);
+  if (head.size() < std::min<std::size_t>(kHeadLooked, static_cast<std::size_t>(size))) return true;
+  if (HoldsNoTextByte(head) || StartsPrintableArchive(head)) return true;
+  if (static_cast<std::size_t>(size) <= head.size()) return false;
+  const std::size_t tail_size = std::min<std::size_t>(kTailLooked, static_cast<std::size_t>(size));
+  const std::string tail = ReadAt(fd, size - static_cast<off_t>(tail_size), tail_size);
+  return tail.size() < tail_size || tail.find(kZipEndRecord) != std::string::npos;
 }
 
 std::string TemporaryDirectory() {
@@ -52,6 +109,11 @@ BookOrigin FindBookOrigin(const std::string& path) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return Refused(path, not_a_file, kExitNotAFile);
+  }
+  if (!MayBeArchive(fd, st.st_size)) {
+    ::close(fd);
+    origin.kind = BookOrigin::Kind::kText;
+    return origin;
   }
   if (epub::Zip::LooksLikeEpub(fd)) {
     ::close(fd);

@@ -152,6 +152,13 @@ class TextBench:
         p.key(b"\r", b"F1")
         return p
 
+    def first_screen(self, binary, path):
+        p = tb.Pty([binary, path], self.root)
+        p.settle(b"F1")
+        ms = (p.last_output - p.started) * 1e3
+        p.close()
+        return ms
+
     def less(self, path, *options):
         p = tb.Pty(["less", *options, path], self.root)
         p.settle(os.path.basename(path).encode() if not options else None, quiet=0.1)
@@ -178,12 +185,11 @@ class TextBench:
     def single_text_rows(self, path, label):
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL)
         first, less_first, end, wc, less_g, limit, base_end = [], [], [], [], [], [], []
-        peak, less_peak = [], []
+        peak, less_peak, base_first, base_peak = [], [], [], []
         for _ in range(self.rounds):
-            p = tb.Pty([self.binary, path], self.root)
-            p.settle(b"F1")
-            first.append((p.last_output - p.started) * 1e3)
-            p.close()
+            first.append(self.first_screen(self.binary, path))
+            if self.baseline:
+                base_first.append(self.first_screen(self.baseline, path))
             q = tb.Pty(["less", path], self.root)
             q.settle(os.path.basename(path).encode())
             less_first.append((q.last_output - q.started) * 1e3)
@@ -192,7 +198,9 @@ class TextBench:
             end.append(ms)
             peak.append(kib)
             if self.baseline:
-                base_end.append(self.end(lambda: self.text(path, self.baseline))[0])
+                ms, kib = self.end(lambda: self.text(path, self.baseline))
+                base_end.append(ms)
+                base_peak.append(kib)
             wc.append(timed(["wc", "-l", path]))
             q = self.less(path, "-n")
             less_g.append(q.key(b"G", MARK)[1] * 1e3)
@@ -201,12 +209,16 @@ class TextBench:
             limit.append(read_limit_ms(self.read_limit, path))
         r = self.rows
         r.add(f"{label}: first screen", first, less_first, "less", 1.2)
+        if base_first:
+            r.add(f"{label}: first screen, this build", first, base_first, "the baseline build")
         r.add(f"{label}: End", end, wc, "wc -l", 1.5)
         r.add(f"{label}: End", end, less_g, "less -n, G")
         r.add(f"{label}: End", end, limit, "read limit")
         if base_end:
             r.add(f"{label}: End, this build", end, base_end, "the baseline build")
         r.add(f"{label}: peak memory after End", peak, less_peak, "less -n after G", 2.0, "KiB")
+        if base_peak:
+            r.add(f"{label}: peak memory, this build", peak, base_peak, "the baseline build", None, "KiB")
         for word in (RARE, COMMON_START):
             self.search_rows(f"{label}: search \"{word}\"", path, lambda b=None: self.text(path, b), word, 1.0,
                              grep_goal=True)

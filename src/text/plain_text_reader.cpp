@@ -536,13 +536,31 @@ class PlainTextReader::EndCount {
   std::uint64_t stop_ = 0;            // the position of the display line with the find
 };
 
+// Marks for lines as short as this are reserved before a count: the pages
+// of a large block take memory only once written, so the room costs nothing
+// where lines are longer, and it spares the copies of a growing vector, which
+// held the old and the new block at once (half as much again at the peak).
+constexpr std::uint64_t kShortLine = 16;
+constexpr std::uint64_t kMostMarksReserved = std::uint64_t{1} << 24;
+
+void PlainTextReader::ReserveMarks(std::vector<std::uint64_t>& marks, std::int64_t step) const {
+  struct stat st;
+  if (step <= 0 || ::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= unit_start_) return;
+  const std::uint64_t more = (static_cast<std::uint64_t>(st.st_size) - unit_start_) / kShortLine /
+                             static_cast<std::uint64_t>(step);
+  const std::uint64_t wanted = std::min<std::uint64_t>(marks.size() + more + 1, kMostMarksReserved);
+  if (wanted > marks.capacity()) marks.reserve(static_cast<std::size_t>(wanted));
+}
+
 std::int64_t PlainTextReader::SkipToEnd(std::int64_t lines_read, std::int64_t step,
                                         std::vector<std::uint64_t>& marks) {
+  ReserveMarks(marks, step);
   return EndCount(*this, lines_read, step, marks).Run().lines;
 }
 
 LineSource::Skipped PlainTextReader::SkipLinesWithoutFind(const LineFind& find, std::int64_t lines_read,
                                                           std::int64_t step, std::vector<std::uint64_t>& marks) {
+  ReserveMarks(marks, step);
   return EndCount(*this, lines_read, step, marks, &find).Run();
 }
 

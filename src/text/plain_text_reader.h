@@ -70,6 +70,8 @@ class PlainTextReader final : public LineSource {
     }
   };
   class EndCount;
+  // Room in `marks` for those the rest of the file may bring.
+  void ReserveMarks(std::vector<std::uint64_t>& marks, std::int64_t step) const;
   void CountUnitLines(std::uint64_t unit, std::size_t first, std::size_t lines, std::uint64_t after_last,
                       Tally& tally);
   std::uint64_t CountConvertedLine(std::uint64_t start, Tally& tally);

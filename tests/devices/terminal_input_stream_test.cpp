@@ -96,6 +96,10 @@ const Case kKeyCases[] = {
     {"paste_marks_split", {"\033[20", "0~a\033[2", "01~b"}, {"wait", "P97", "wait", "C98"}},
     {"sequence_inside_paste", {"\033[200~\033[A\033[201~"}, {"P27", "P91", "P65"}},
     {"utf8_inside_paste", {"\033[200~\xc3\xa9\033[201~"}, {"P130"}},
+    // A read that ends just after the start mark, or inside the paste, leaves
+    // the paste going on into the next read.
+    {"paste_start_ends_a_read", {"-\033\033[200~", "\033[8\005"}, {"C45", "C27", "P27", "P91", "P56", "P5"}},
+    {"paste_goes_on_across_reads", {"\033[200~a", "b\033[201~c"}, {"P97", "P98", "C99"}},
     {"mouse_report_without_tracking_dropped", {"\033[MC*%\033[<0;10;5Mq"}, {"C113"}},
 };
 INSTANTIATE_TEST_SUITE_P(Stream, KeyBytes, ::testing::ValuesIn(kKeyCases),

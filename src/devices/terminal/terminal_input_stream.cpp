@@ -82,10 +82,15 @@ bool InputStream::ReadsAlikeWithout(const Entry& entry) {
 }
 
 void InputStream::Clear() {
-  pending_.clear();
-  start_ = 0;
+  ForgetTaken();
   tail_ = Tail::kNone;
   in_paste_ = false;
+}
+
+// The bytes taken so far go; a paste under way goes on in the next read.
+void InputStream::ForgetTaken() {
+  pending_.clear();
+  start_ = 0;
 }
 
 // The bytes that go on a sequence dropped before its end go with it.
@@ -113,7 +118,8 @@ InputStream::Result InputStream::Next(bool more_may_come, Event& event) {
     }
   }
   if (tail_ != Tail::kNone && more_may_come) return Result::kNeedMore;
-  Clear();
+  ForgetTaken();
+  tail_ = Tail::kNone;
   return Result::kNone;
 }
 

@@ -80,6 +80,7 @@ class InputStream {
 
   std::string_view Rest() const { return std::string_view(pending_).substr(start_); }
   void DropTail();
+  void ForgetTaken();
   bool PasteStep(std::string_view rest, bool more_may_come, Step& step);
   bool DescribedStep(std::string_view rest, bool more_may_come, Step& step) const;
   bool MouseStep(std::string_view rest, bool more_may_come, Step& step);

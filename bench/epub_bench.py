@@ -73,14 +73,6 @@ def make_epub(path, chapters, size):
             z.writestr(f"EPUB/text/ch{i:03d}.xhtml", chapter_xhtml(i, size), compress_type=zipfile.ZIP_DEFLATED)
 
 
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
 class EpubBench(Bench):
     def unzip_less(self, root, epub, number):
         """Seconds until less shows the chapter's first screen."""
@@ -118,7 +110,7 @@ class EpubBench(Bench):
         p.settle(b"QUIT")
         p.key(b"\r", b"paragraph 1 ")
         seconds = p.key(self.keys["End"], LAST.encode())[1]
-        peak = peak_kib(p.pid)
+        peak = p.peak_kib()
         p.close()
         return seconds, peak
 

@@ -140,12 +140,19 @@ class Pty:
         with open(f"/proc/{self.pid}/schedstat") as f:
             return int(f.read().split()[0])
 
-    def wakeups(self):
+    def status_number(self, field):
+        """A number of the process's /proc status, e.g. VmHWM (KiB); 0 if absent."""
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
-                if line.startswith("voluntary_ctxt_switches"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
         return 0
+
+    def wakeups(self):
+        return self.status_number("voluntary_ctxt_switches")
+
+    def peak_kib(self):
+        return self.status_number("VmHWM")
 
     def exited(self):
         if not self.reaped:

@@ -119,14 +119,6 @@ def read_limit_ms(program, path, carriage=()):
     return float(out.split()[0])
 
 
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM"):
-                return int(line.split()[1])
-    return 0
-
-
 class TextBench:
     def __init__(self, build, baseline, rounds, root):
         self.binary = os.path.abspath(os.path.join(build, "pagehaven"))
@@ -176,7 +168,7 @@ class TextBench:
     def end(self, open_program):
         p = open_program()
         ms = p.key(self.keys["End"], MARK)[1] * 1e3
-        kib = peak_kib(p.pid)
+        kib = p.peak_kib()
         p.close()
         return ms, kib
 
@@ -204,7 +196,7 @@ class TextBench:
             wc.append(timed(["wc", "-l", path]))
             q = self.less(path, "-n")
             less_g.append(q.key(b"G", MARK)[1] * 1e3)
-            less_peak.append(peak_kib(q.pid))
+            less_peak.append(q.peak_kib())
             q.close()
             limit.append(read_limit_ms(self.read_limit, path))
         r = self.rows

@@ -136,6 +136,19 @@ ph_wait_text() { ph_wait_for ph_has_text "$1"; }
 ph_wait_gone() { ph_wait_for ph_lacks_text "$1"; }
 ph_wait_dead() { ph_wait_for ph_dead; }
 
+# True when the typing line of the prompt box that asks QUESTION holds TEXT.
+ph_prompt_holds() { ph_capture | grep -A1 -F -- "$1" | sed -n 2p | grep -qF -- "║ $2 "; }
+# Types TEXT into the prompt that asks QUESTION a character at a time, each
+# once the one before is shown: a key that comes while the program is still
+# busy with the last one counts as typed ahead and is dropped.
+ph_type_into_prompt() {
+  local question=$1 text=$2 i
+  for ((i = 0; i < ${#text}; i++)); do
+    ph_text "${text:i:1}"
+    ph_wait_for ph_prompt_holds "$question" "${text:0:i+1}" || return 1
+  done
+}
+
 # Row N (1-based) of the pane.
 ph_row() { ph_capture | sed -n "${1}p"; }
 

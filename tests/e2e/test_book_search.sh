@@ -34,11 +34,7 @@ write_book() {
 search_for() {
   ph_keys s
   ph_wait_text "Search the whole book for:" || ph_fail "no prompt after S"
-  local i
-  for ((i = 0; i < ${#1}; i++)); do
-    ph_text "${1:i:1}"
-    sleep 0.1
-  done
+  ph_type_into_prompt "Search the whole book for:" "$1" || ph_fail "the prompt lost a key: $(ph_capture)"
   ph_keys Enter
 }
 

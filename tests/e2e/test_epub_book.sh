@@ -76,7 +76,8 @@ keys Home
 ph_wait_text "Paragraph 1 of the long chapter." || ph_fail "Home: $(ph_capture)"
 keys s
 ph_wait_text "What are you looking for?" || ph_fail "no search prompt: $(ph_capture)"
-keys N E E D L E Enter  # each as typed: the prompt drops keys typed ahead
+ph_type_into_prompt "What are you looking for?" NEEDLE || ph_fail "the prompt lost a key: $(ph_capture)"
+keys Enter
 ph_wait_text "The needle stands here." || ph_fail "search found nothing: $(ph_capture)"
 keys Escape
 ph_wait_text "$KEY_HINT" || ph_fail "no page after the find"

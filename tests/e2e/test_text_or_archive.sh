@@ -10,10 +10,12 @@ source "$PAGEHAVEN_SOURCE/tests/e2e/lib.sh"
 book=$PH_SOURCE/examples/sample-book
 w=$PH_WORK
 
-# The program's own process in the pane (the pane runs it through a shell).
+# The program's own process: the pane's, or a child of the pane's shell.
+# Other tests may run the same binary at once, so only this pane's counts.
 program_pid() {
-  local pid
-  for pid in $(pgrep -f -- "$PH_BIN"); do
+  local pane pid
+  pane=$(ph_format '#{pane_pid}') || return 1
+  for pid in "$pane" $(pgrep -P "$pane"); do
     [[ $(readlink "/proc/$pid/exe") == "$(readlink -f "$PH_BIN")" ]] && { echo "$pid"; return 0; }
   done
   return 1

@@ -115,10 +115,10 @@ BookOrigin FindBookOrigin(const std::string& path) {
     origin.kind = BookOrigin::Kind::kText;
     return origin;
   }
-  if (epub::Zip::LooksLikeEpub(fd)) {
+  if (std::unique_ptr<epub::Zip> zip = epub::Zip::OpenEpub(fd)) {
     ::close(fd);
     std::string reason;
-    origin.made = epub::EpubBook::Load(path, TemporaryDirectory(), reason);
+    origin.made = epub::EpubBook::Load(std::move(zip), path, TemporaryDirectory(), reason);
     if (!origin.made) return Refused(path, reason, kExitCannotOpen);
     origin.kind = BookOrigin::Kind::kMadeBook;
     return origin;
@@ -134,9 +134,9 @@ std::unique_ptr<MadeBook> OpenEpub(const std::string& path, std::string& reason)
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
-  const bool epub = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && epub::Zip::LooksLikeEpub(fd);
+  std::unique_ptr<epub::Zip> zip = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? epub::Zip::OpenEpub(fd) : nullptr;
   ::close(fd);
-  return epub ? epub::EpubBook::Load(path, TemporaryDirectory(), reason) : nullptr;
+  return zip ? epub::EpubBook::Load(std::move(zip), path, TemporaryDirectory(), reason) : nullptr;
 }
 
 BookOrigin FindFilesOrigin(const std::vector<std::string>& paths) {

@@ -105,6 +105,11 @@ int RunFiles(const std::vector<std::string>& files, ph::ReadingSession& session)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // While TZ is unset, glibc's mktime reads /etc/localtime's status again
+  // at every call, and libarchive calls it for every member of a zip: two
+  // milliseconds of stats before the menu of a 300-chapter EPUB. Naming the
+  // same zone file keeps the zone and lets it be read once.
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   if (ph::booktools::IsPublishCommand(argc, argv)) return RunPublish(argc, argv);
   if (ph::booktools::IsBookToolCommand(argc, argv)) return ph::booktools::RunCommand(argc, argv, ph::OpenEpub);
   const ph::CommandLine command =

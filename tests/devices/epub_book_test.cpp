@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,48 @@ TEST(EpubBookTest, DescriptionOverTheLimitIsRefused) {
   EXPECT_NE(reason.find("OEBPS/content.opf is larger than 16 MiB"), std::string::npos) << reason;
 }
 
+// Spoils the compressed bytes of `member` in the zip at `path`.
+void Damage(const std::string& path, const std::string& member) {
+  std::ifstream in(path, std::ios::binary);
+  std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::size_t name = zip.find(member);  // in its local header first
+  ASSERT_NE(name, std::string::npos) << member;
+  const auto extra = static_cast<std::size_t>(static_cast<unsigned char>(zip[name - 2])) |
+                     static_cast<std::size_t>(static_cast<unsigned char>(zip[name - 1])) << 8;
+  const std::size_t data = name + member.size() + extra;
+  for (std::size_t k = 2; k < 40; ++k) zip[data + k] = static_cast<char>(~zip[data + k]);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << zip;
+}
+
+// The files that describe the book, whatever their size and state, are
+// read as they were before they were kept from the first pass: a large one
+// in full, a damaged one told, a damaged one the book does not need left.
+TEST(EpubBookTest, DescriptionFilesOfAnySizeOrStateAreReadOrTold) {
+  EpubRig rig;
+  std::string large = std::string(kPackage).insert(std::string(kPackage).find("<metadata"),
+                                                    "<!--" + std::string(3 << 20, 'x') + "-->");
+  rig.Put("OEBPS/content.opf", large);
+  auto book = rig.Load();
+  ASSERT_TRUE(book);
+  EXPECT_EQ(Names(*book), (std::vector<std::string>{"Opening", "Middle", "Ending"}));
+
+  EpubRig damaged;
+  std::string reason;
+  std::string path = damaged.Pack();
+  Damage(path, "OEBPS/content.opf");
+  EXPECT_FALSE(EpubBook::Load(path, damaged.temp, reason));
+  EXPECT_NE(reason.find("the package file OEBPS/content.opf cannot be read"), std::string::npos) << reason;
+
+  EpubRig unneeded;
+  unneeded.Put("META-INF/metadata.xml", "<metadata>" + std::string(4000, 'm') + "</metadata>");
+  path = unneeded.Pack();
+  Damage(path, "META-INF/metadata.xml");
+  book = EpubBook::Load(path, unneeded.temp, reason);
+  ASSERT_TRUE(book) << reason;
+  EXPECT_EQ(ChapterText(*book, 2), "Last words.\n");
+}
+
 TEST(EpubBookTest, MissingSpineDocumentFailsOnlyItsChapter) {
   EpubRig rig;
   rig.Remove("OEBPS/text/more.xhtml");
@@ -365,9 +408,42 @@ TEST(EpubLayoutTest, GroupsAreEvenAndPartsRunToTheNextTarget) {
   auto joined = LayOutChapters(spine, entries, "Start", 2);
   ASSERT_EQ(joined.size(), 2u);
   EXPECT_EQ(joined[0].name, "Start");
+  EXPECT_TRUE(joined[0].named_as_leading) << "joined, it still starts with the text before B1";
+  entries.insert(entries.begin(), {"A", "a.xhtml", ""});
+  auto from_start = LayOutChapters(spine, entries, "Start", 45);
+  EXPECT_EQ(from_start[0].name, "A");
+  EXPECT_FALSE(from_start[0].leading || from_start[0].named_as_leading);
   EXPECT_EQ(parts(joined[0]), "a.xhtml[,]b.xhtml[,x]");
   EXPECT_EQ(joined[1].name, "B2");
   EXPECT_EQ(parts(joined[1]), "b.xhtml[x,]c.xhtml[,]");
+}
+
+// Hrefs are relative to the file that holds them, percent-escaped, and
+// may step out of folders but never out of the zip.
+TEST(EpubHrefTest, ResolvesAgainstItsFile) {
+  struct Case {
+    const char* href;
+    const char* path;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"text/ch1.xhtml", "OEBPS/text/ch1.xhtml", ""},
+      {"ch%201.xhtml#a%20b", "OEBPS/ch 1.xhtml", "a b"},
+      {"./text/../ch2.xhtml", "OEBPS/ch2.xhtml", ""},
+      {"../top.xhtml?x=1#t", "top.xhtml", "t"},
+      {"/root/r.xhtml", "root/r.xhtml", ""},
+      {"a//b.xhtml", "OEBPS/a/b.xhtml", ""},
+      {"a%2F..%2Fc.xhtml", "OEBPS/c.xhtml", ""},
+      {"#here", "OEBPS/p.opf", "here"},
+      {"../../out.xhtml", "", ""},
+      {"http://example.com/x.xhtml", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = "stale", fragment = "stale";
+    ResolveHref("OEBPS/p.opf", c.href, path, fragment);
+    EXPECT_EQ(path, c.path) << c.href;
+    EXPECT_EQ(fragment, c.fragment) << c.href;
+  }
 }
 
 }  // namespace

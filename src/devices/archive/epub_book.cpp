@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "devices/archive/xhtml_reader.h"
 #include "text/book_format.h"
@@ -69,11 +71,13 @@ std::string Problem(const std::string& path, int error) {
 
 std::vector<ChapterLayout> LayOutChapters(const std::vector<std::string>& spine, const std::vector<TocEntry>& entries,
                                           const std::string& leading_name, std::size_t max_chapters) {
+  std::unordered_map<std::string_view, std::size_t> spine_index;
+  for (std::size_t d = 0; d < spine.size(); ++d) spine_index.emplace(spine[d], d);  // the first of a path counts
   std::vector<Target> targets;
   for (const TocEntry& entry : entries) {
-    auto at = std::find(spine.begin(), spine.end(), entry.path);
-    if (at == spine.end()) continue;  // not in the reading order
-    targets.push_back({static_cast<std::size_t>(at - spine.begin()), entry.fragment, entry.name});
+    auto at = spine_index.find(entry.path);
+    if (at == spine_index.end()) continue;  // not in the reading order
+    targets.push_back({at->second, entry.fragment, entry.name});
   }
   // Spine order; entries into one document keep their order, which is the
   // order of their anchors in it.
@@ -92,6 +96,7 @@ std::vector<ChapterLayout> LayOutChapters(const std::vector<std::string>& spine,
     chapters.push_back({start.name, PartsBetween(start, next < count ? &targets[next] : nullptr, spine), false});
   }
   chapters.front().leading = leading && count > groups ? false : leading;
+  chapters.front().named_as_leading = leading;
   return chapters;
 }
 
@@ -102,6 +107,11 @@ std::unique_ptr<EpubBook> EpubBook::Load(const std::string& path, std::string te
     reason = std::strerror(error);
     return nullptr;
   }
+  return Load(std::move(zip), path, std::move(temp_dir), reason);
+}
+
+std::unique_ptr<EpubBook> EpubBook::Load(std::unique_ptr<Zip> zip, const std::string& path, std::string temp_dir,
+                                         std::string& reason) {
   std::unique_ptr<EpubBook> book(new EpubBook(std::move(zip), std::move(temp_dir)));
   if (!book->ReadDescription(BaseName(path), reason)) return nullptr;
   return book;
@@ -144,10 +154,13 @@ bool EpubBook::ReadDescription(const std::string& file_name, std::string& reason
              BookLine(Joined(package.creators, ", "), book_format::kTitleWidth),
              BookLine(Joined({package.publisher, Year(package.date)}, ", "), book_format::kTitleWidth)};
 
-  std::string leading = DocumentTitle(package.spine.front());
-  std::vector<ChapterLayout> layout =
-      LayOutChapters(package.spine, Contents(package), leading.empty() ? kLeadingName : leading,
-                     static_cast<std::size_t>(book_format::kMaxChapters));
+  std::vector<ChapterLayout> layout = LayOutChapters(package.spine, Contents(package), kLeadingName,
+                                                     static_cast<std::size_t>(book_format::kMaxChapters));
+  // Read only when the menu shows it: the first document's own title.
+  if (!layout.empty() && layout.front().named_as_leading) {
+    std::string leading = DocumentTitle(package.spine.front());
+    if (!leading.empty()) layout.front().name = std::move(leading);
+  }
   // A first entry at the very start of the text leaves nothing before it.
   if (!layout.empty() && layout.front().leading && layout.size() > 1 && !HasText(layout.front().parts))
     layout.erase(layout.begin());

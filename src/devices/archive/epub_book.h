@@ -29,6 +29,7 @@ struct ChapterLayout {
   std::string name;
   std::vector<Part> parts;
   bool leading = false;  // the text before the first entry
+  bool named_as_leading = false;  // named `leading_name`: it starts with that text
 };
 
 // The chapters of a book whose spine is `spine` and whose table of
@@ -48,6 +49,9 @@ class EpubBook final : public MadeBook {
   // missing or malformed package file, an encrypted book, a description
   // file over the limit.
   static std::unique_ptr<EpubBook> Load(const std::string& path, std::string temp_dir, std::string& reason);
+  // The same for a zip already open (Zip::OpenEpub); `path` names it.
+  static std::unique_ptr<EpubBook> Load(std::unique_ptr<Zip> zip, const std::string& path, std::string temp_dir,
+                                        std::string& reason);
 
   const std::vector<std::string>& Titles() const override { return titles_; }
   const std::vector<Chapter>& Chapters() const override { return chapters_; }

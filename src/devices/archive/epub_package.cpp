@@ -1,7 +1,10 @@
 #include "devices/archive/epub_package.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <string_view>
+#include <unordered_map>
 
 #include "devices/archive/xml_library.h"
 #include "text/white_space.h"
@@ -13,6 +16,7 @@ constexpr std::string_view kDublinCore = "http://purl.org/dc/elements/1.1/";
 constexpr std::string_view kOpsNamespace = "http://www.idpf.org/2007/ops";
 constexpr std::string_view kPackageMediaType = "application/oebps-package+xml";
 constexpr std::string_view kNcxMediaType = "application/x-dtbncx+xml";
+constexpr std::array<std::string_view, 4> kItemAttributes = {"id", "href", "media-type", "properties"};
 constexpr std::string_view kFontObfuscations[] = {"http://www.idpf.org/2008/embedding",
                                                   "http://ns.adobe.com/pdf/enc#RC"};
 
@@ -79,6 +83,20 @@ class Pull {
     lib_->xmlTextReaderMoveToElement(reader_);
     return value;
   }
+  // The attributes of this element named `names` (local names, any
+  // namespace), in one pass over them; "" for each that it lacks.
+  template <std::size_t N>
+  std::array<std::string, N> Attributes(const std::array<std::string_view, N>& names) const {
+    std::array<std::string, N> values;
+    std::array<bool, N> seen{};
+    for (int r = lib_->xmlTextReaderMoveToFirstAttribute(reader_); r == 1;
+         r = lib_->xmlTextReaderMoveToNextAttribute(reader_)) {
+      const auto k = static_cast<std::size_t>(std::find(names.begin(), names.end(), Name()) - names.begin());
+      if (k < N && !seen[k]) values[k] = Value(), seen[k] = true;  // the first of a name counts
+    }
+    lib_->xmlTextReaderMoveToElement(reader_);
+    return values;
+  }
   // The text inside the element just started, with white space collapsed;
   // leaves the reader on its end.
   std::string ReadText() {
@@ -133,6 +151,19 @@ bool HasScheme(std::string_view href) {
   return href.substr(0, colon).find_first_of("/?#") == std::string_view::npos;
 }
 
+// A path with no empty, "." or ".." step, which folding leaves as it is.
+bool IsPlainPath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string_view::npos)
+    return false;
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    std::string_view step = path.substr(start, end - start);
+    if (step == "." || step == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Whether the error of a read names a reason; an empty one reads better as
 // what was being looked for.
 bool Fail(const Pull& pull, std::string& error, std::string_view otherwise) {
@@ -159,6 +190,10 @@ void ResolveHref(std::string_view base, std::string_view href, std::string& path
     if (href.empty()) joined.assign(base);  // "#id": the same document
   }
   joined += PercentDecoded(href);
+  if (IsPlainPath(joined)) {
+    path = std::move(joined);
+    return;
+  }
   std::vector<std::string> parts;
   std::size_t i = 0;
   while (i <= joined.size()) {
@@ -219,9 +254,10 @@ bool ReadPackage(std::string_view xml, const std::string& package_path, Package&
         if (std::string creator = pull.ReadText(); !creator.empty()) package.creators.push_back(creator);
       }
     } else if (name == "item") {
-      Package::Item item{pull.Attribute("id"), "", pull.Attribute("media-type"), pull.Attribute("properties")};
+      auto [id, href, media_type, properties] = pull.Attributes(kItemAttributes);
+      Package::Item item{std::move(id), "", std::move(media_type), std::move(properties)};
       std::string fragment;
-      ResolveHref(package_path, pull.Attribute("href"), item.path, fragment);
+      ResolveHref(package_path, href, item.path, fragment);
       package.manifest.push_back(std::move(item));
     } else if (name == "spine") {
       toc_id = pull.Attribute("toc");
@@ -231,10 +267,12 @@ bool ReadPackage(std::string_view xml, const std::string& package_path, Package&
   }
   if (!pull.Error().empty()) return Fail(pull, error, "");
   if (!saw_package) return Fail(pull, error, "it is not a package file");
+  std::unordered_map<std::string_view, const Package::Item*> items;
+  for (const Package::Item& item : package.manifest)
+    if (!item.path.empty()) items.emplace(item.id, &item);  // the first of an id counts
   auto item_of = [&](const std::string& id) -> const Package::Item* {
-    for (const Package::Item& item : package.manifest)
-      if (item.id == id && !item.path.empty()) return &item;
-    return nullptr;
+    auto at = items.find(id);
+    return at == items.end() ? nullptr : at->second;
   };
   for (const std::string& id : spine_ids) {
     const Package::Item* item = item_of(id);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct archive;
@@ -23,14 +24,14 @@ class Zip {
     std::size_t index;  // position in the zip, counted from 0
   };
 
-  // True when the file open on `fd` is a zip whose "mimetype" member says
-  // application/epub+zip, or which holds META-INF/container.xml. Reads from
-  // the descriptor's start.
-  static bool LooksLikeEpub(int fd);
   // Reads the table of the zip at `path`; null with the errno value in
   // `error` when it cannot be opened. A damaged zip keeps the members read
   // before the damage.
   static std::unique_ptr<Zip> Open(const std::string& path, int& error);
+  // The zip open on `fd` (which stays the caller's) with its table read,
+  // when it is an EPUB: its "mimetype" member says application/epub+zip,
+  // or it holds META-INF/container.xml. Null for anything else.
+  static std::unique_ptr<Zip> OpenEpub(int fd);
   ~Zip();
   Zip(const Zip&) = delete;
   Zip& operator=(const Zip&) = delete;
@@ -64,9 +65,17 @@ class Zip {
  private:
   explicit Zip(int fd) : fd_(fd) {}
   void ReadTable();
+  bool ReadTable(bool keep);  // false: a member to keep could not be read
+  bool KeepsWhole(const Member& member) const;
+  bool IsEpub() const;
 
   int fd_;
   std::vector<Member> members_;
+  // The small files that describe a book, read in the pass over the table:
+  // each reader of a zip reads its central directory again, so that pass
+  // saves one for each. By member index.
+  std::unordered_map<std::size_t, std::string> kept_;
+  std::uint64_t kept_bytes_ = 0;
 };
 
 }  // namespace ph::epub

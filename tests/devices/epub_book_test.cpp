@@ -446,5 +446,50 @@ TEST(EpubHrefTest, ResolvesAgainstItsFile) {
   }
 }
 
+// The files that describe a book, read node by node: entities and CDATA
+// in text, '&' in attributes, empty elements, a namespaced attribute, and a
+// package file far longer than one chunk of the parser.
+TEST(EpubPackageTest, ReadsWhatTheFilesSay) {
+  std::string items, refs;
+  for (int i = 0; i < 3000; ++i) {
+    items += "<item id=\"c" + std::to_string(i) + "\" href=\"text/c" + std::to_string(i) +
+             ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+    refs += "<itemref idref=\"c" + std::to_string(i) + "\"/>";
+  }
+  const std::string opf =
+      "<?xml version=\"1.0\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
+      "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Salt &amp; <![CDATA[<Pepper>]]>"
+      "</dc:title><dc:creator/><dc:creator> A.  N. Other </dc:creator></metadata><manifest>"
+      "<item id=\"nav\" href=\"Tom%20&amp;%20Jerry.xhtml\" media-type=\"application/xhtml+xml\" "
+      "properties=\"scripted nav\"/>\n" +
+      items + "</manifest><spine>" + refs + "</spine></package>\n";
+  Package package;
+  std::string error;
+  ASSERT_TRUE(ReadPackage(opf, "OPS/p.opf", package, error)) << error;
+  EXPECT_EQ(package.title, "Salt & <Pepper>");
+  EXPECT_EQ(package.creators, (std::vector<std::string>{"A. N. Other"}));
+  EXPECT_EQ(package.nav_path, "OPS/Tom & Jerry.xhtml");
+  ASSERT_EQ(package.spine.size(), 3000u);
+  EXPECT_EQ(package.spine[2999], "OPS/text/c2999.xhtml");
+
+  const std::string nav =
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><body>"
+      "<nav epub:type=\"landmarks\"><ol><li><a href=\"wrong.xhtml\">Wrong</a></li></ol></nav>"
+      "<nav epub:type=\"toc\"><ol><li/><li><a href=\"a.xhtml#x&amp;y\">One &amp; <em>only</em></a>"
+      "<ol><li><a href=\"deep.xhtml\">Deep</a></li></ol></li>"
+      "<li><span>Two</span><ol><li><a href=\"b.xhtml\">B</a></li></ol></li></ol></nav></body></html>";
+  std::vector<TocEntry> entries;
+  ASSERT_TRUE(ReadNavigation(nav, "OPS/nav.xhtml", entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "One & only");
+  EXPECT_EQ(entries[0].path, "OPS/a.xhtml");
+  EXPECT_EQ(entries[0].fragment, "x&y");
+  EXPECT_EQ(entries[1].name, "Two");
+  EXPECT_EQ(entries[1].path, "OPS/b.xhtml") << "an entry without a link goes to its first child's";
+
+  EXPECT_FALSE(ReadPackage("<package><metadata></package>", "p.opf", package, error));
+  EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+}
+
 }  // namespace
 }  // namespace ph::epub

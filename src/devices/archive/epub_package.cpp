@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -20,81 +21,76 @@ constexpr std::array<std::string_view, 4> kItemAttributes = {"id", "href", "medi
 constexpr std::string_view kFontObfuscations[] = {"http://www.idpf.org/2008/embedding",
                                                   "http://ns.adobe.com/pdf/enc#RC"};
 
-std::string_view View(const xmlChar* s) {
-  return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
-}
-
-// The XML reader over bytes in memory: a pull parser, so no tree is built.
-// Entities are not substituted and nothing is fetched from the network.
+// The nodes of an XML document in memory, one at a time, as a pull parser
+// gives them: libxml2's SAX2 parser is fed a chunk at a time and its events
+// wait in a queue, so no tree is built and memory stays bounded. Entities
+// are not substituted and nothing is fetched from the network. An element
+// with no content at all is one start node marked empty, with no end node.
 class Pull {
  public:
-  explicit Pull(std::string_view xml) : lib_(XmlLibrary::Get()) {
+  explicit Pull(std::string_view xml) : lib_(XmlLibrary::Get()), xml_(xml) {
     if (lib_ == nullptr) {
       error_ = "the XML library (libxml2) cannot be loaded";
       return;
     }
-    if (xml.size() > static_cast<std::size_t>(INT_MAX)) {
-      error_ = "too large";
-      return;
-    }
-    reader_ = lib_->xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-    if (reader_ == nullptr) {
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = OnStart;
+    sax.endElementNs = OnEnd;
+    sax.characters = OnText;
+    sax.ignorableWhitespace = OnText;
+    sax.cdataBlock = OnText;
+    sax.serror = OnError;
+    context_ = lib_->xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+    if (context_ == nullptr) {
       error_ = "not XML";
       return;
     }
-    lib_->xmlTextReaderSetStructuredErrorHandler(reader_, NoteError, this);
+    lib_->xmlCtxtUseOptions(context_, XML_PARSE_NONET);
   }
   ~Pull() {
-    if (reader_ != nullptr) lib_->xmlFreeTextReader(reader_);
+    if (context_ != nullptr) lib_->xmlFreeParserCtxt(context_);
   }
   Pull(const Pull&) = delete;
   Pull& operator=(const Pull&) = delete;
 
   // The next node; false at the end of the document or at an error.
   bool Next() {
-    if (reader_ == nullptr || !error_.empty()) return false;
-    int r = lib_->xmlTextReaderRead(reader_);
-    if (r < 0 && error_.empty()) error_ = "not well-formed XML";
-    return r == 1 && error_.empty();
+    if (!Fill(1)) return false;
+    node_ = std::move(queue_.front());
+    queue_.pop_front();
+    if (node_.kind == Kind::kStart && Fill(1) && queue_.front().kind == Kind::kEnd &&
+        queue_.front().depth == node_.depth) {
+      node_.empty = true;
+      queue_.pop_front();
+    }
+    return error_.empty();
   }
-  bool IsStart() const { return lib_->xmlTextReaderNodeType(reader_) == XML_READER_TYPE_ELEMENT; }
-  bool IsEnd() const { return lib_->xmlTextReaderNodeType(reader_) == XML_READER_TYPE_END_ELEMENT; }
-  bool IsEmpty() const { return lib_->xmlTextReaderIsEmptyElement(reader_) == 1; }
-  bool IsText() const {
-    int type = lib_->xmlTextReaderNodeType(reader_);
-    return type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-           type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE;
-  }
-  int Depth() const { return lib_->xmlTextReaderDepth(reader_); }
-  std::string_view Name() const { return View(lib_->xmlTextReaderConstLocalName(reader_)); }
-  std::string_view Namespace() const { return View(lib_->xmlTextReaderConstNamespaceUri(reader_)); }
-  std::string_view Value() const { return View(lib_->xmlTextReaderConstValue(reader_)); }
+  bool IsStart() const { return node_.kind == Kind::kStart; }
+  bool IsEnd() const { return node_.kind == Kind::kEnd; }
+  bool IsEmpty() const { return node_.empty; }
+  bool IsText() const { return node_.kind == Kind::kText; }
+  int Depth() const { return node_.depth; }
+  std::string_view Name() const { return node_.name; }
+  std::string_view Namespace() const { return node_.ns; }
+  std::string_view Value() const { return node_.text; }
   // The attribute of this element with local name `name` (and namespace
   // `ns` when given), or "".
   std::string Attribute(std::string_view name, std::string_view ns = {}) const {
-    std::string value;
-    for (int r = lib_->xmlTextReaderMoveToFirstAttribute(reader_); r == 1;
-         r = lib_->xmlTextReaderMoveToNextAttribute(reader_)) {
-      if (Name() == name && (ns.empty() || Namespace() == ns)) {
-        value = Value();
-        break;
-      }
-    }
-    lib_->xmlTextReaderMoveToElement(reader_);
-    return value;
+    for (const Attr& a : node_.attributes)
+      if (a.name == name && (ns.empty() || a.ns == ns)) return a.value;
+    return "";
   }
   // The attributes of this element named `names` (local names, any
-  // namespace), in one pass over them; "" for each that it lacks.
+  // namespace); "" for each that it lacks.
   template <std::size_t N>
   std::array<std::string, N> Attributes(const std::array<std::string_view, N>& names) const {
     std::array<std::string, N> values;
     std::array<bool, N> seen{};
-    for (int r = lib_->xmlTextReaderMoveToFirstAttribute(reader_); r == 1;
-         r = lib_->xmlTextReaderMoveToNextAttribute(reader_)) {
-      const auto k = static_cast<std::size_t>(std::find(names.begin(), names.end(), Name()) - names.begin());
-      if (k < N && !seen[k]) values[k] = Value(), seen[k] = true;  // the first of a name counts
+    for (const Attr& a : node_.attributes) {
+      const auto k = static_cast<std::size_t>(std::find(names.begin(), names.end(), a.name) - names.begin());
+      if (k < N && !seen[k]) values[k] = a.value, seen[k] = true;  // the first of a name counts
     }
-    lib_->xmlTextReaderMoveToElement(reader_);
     return values;
   }
   // The text inside the element just started, with white space collapsed;
@@ -111,7 +107,69 @@ class Pull {
   const std::string& Error() const { return error_; }
 
  private:
-  static void NoteError(void* self, xmlErrorPtr error) {
+  static constexpr std::size_t kChunk = 64 * 1024;
+  enum class Kind { kStart, kEnd, kText };
+  // Names are the parser's own, kept until it is freed.
+  struct Attr {
+    std::string_view name, ns;
+    std::string value;
+  };
+  struct Node {
+    Kind kind = Kind::kEnd;
+    int depth = 0;
+    bool empty = false;
+    std::string_view name, ns;
+    std::string text;
+    std::vector<Attr> attributes;
+  };
+
+  // Feeds the parser until `count` nodes wait or the document has ended:
+  // false when fewer wait.
+  bool Fill(std::size_t count) {
+    while (queue_.size() < count && context_ != nullptr && !ended_ && error_.empty()) {
+      const std::size_t size = std::min(kChunk, xml_.size() - fed_);
+      ended_ = fed_ + size == xml_.size();
+      lib_->xmlParseChunk(context_, xml_.data() + fed_, static_cast<int>(size), ended_ ? 1 : 0);
+      fed_ += size;
+    }
+    return queue_.size() >= count;
+  }
+
+  static std::string_view View(const xmlChar* s) {
+    return s == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(s));
+  }
+  // The parser writes an '&' of an attribute as "&#38;" when it does not
+  // substitute entities; a reference to any other entity stays as written.
+  static std::string AttributeValue(const xmlChar* begin, const xmlChar* end) {
+    std::string value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    for (std::size_t at = 0; (at = value.find("&#38;", at)) != std::string::npos; ++at) value.replace(at, 5, "&");
+    return value;
+  }
+  static void OnStart(void* self, const xmlChar* name, const xmlChar*, const xmlChar* ns, int, const xmlChar**,
+                      int attribute_count, int, const xmlChar** attributes) {
+    Pull& pull = *static_cast<Pull*>(self);
+    Node node{Kind::kStart, pull.depth_++, false, View(name), View(ns), {}, {}};
+    node.attributes.reserve(static_cast<std::size_t>(attribute_count));
+    for (int i = 0; i < attribute_count; ++i) {
+      const xmlChar** a = attributes + 5 * i;  // local name, prefix, namespace, value, its end
+      node.attributes.push_back({View(a[0]), View(a[2]), AttributeValue(a[3], a[4])});
+    }
+    pull.queue_.push_back(std::move(node));
+  }
+  static void OnEnd(void* self, const xmlChar* name, const xmlChar*, const xmlChar* ns) {
+    Pull& pull = *static_cast<Pull*>(self);
+    pull.queue_.push_back({Kind::kEnd, --pull.depth_, false, View(name), View(ns), {}, {}});
+  }
+  static void OnText(void* self, const xmlChar* text, int length) {
+    Pull& pull = *static_cast<Pull*>(self);
+    const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    if (!pull.queue_.empty() && pull.queue_.back().kind == Kind::kText) {
+      pull.queue_.back().text.append(piece);
+      return;
+    }
+    pull.queue_.push_back({Kind::kText, pull.depth_, false, {}, {}, std::string(piece), {}});
+  }
+  static void OnError(void* self, xmlErrorPtr error) {
     Pull& pull = *static_cast<Pull*>(self);
     if (!pull.error_.empty() || error == nullptr || error->level < XML_ERR_ERROR) return;
     std::string message = error->message != nullptr ? error->message : "not well-formed XML";
@@ -120,7 +178,13 @@ class Pull {
   }
 
   const XmlLibrary* lib_;
-  xmlTextReaderPtr reader_ = nullptr;
+  std::string_view xml_;
+  xmlParserCtxtPtr context_ = nullptr;
+  std::size_t fed_ = 0;
+  bool ended_ = false;
+  int depth_ = 0;
+  std::deque<Node> queue_;
+  Node node_;
   std::string error_;
 };
 

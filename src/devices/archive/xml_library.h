@@ -1,24 +1,20 @@
 // libxml2, loaded when the program first opens an EPUB instead of at
 // start-up: Debian's build links ICU, whose loading would cost every run.
-// Its parsers are used in two ways: the XML reader (a pull parser) for the
-// small files that describe a book, and the HTML parser fed in chunks with
-// callbacks for the chapters, so that no tree of a document is ever built.
+// Its parsers are fed in chunks with callbacks, so that no tree of a
+// document is ever built: the XML parser for the small files that describe
+// a book, the HTML parser for the chapters.
 #pragma once
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
-#include <libxml/xmlreader.h>
 
 namespace ph {
 
 #define PH_XML_FUNCTIONS(X)                                                                                  \
   X(xmlInitParser) X(xmlSetGenericErrorFunc) X(xmlSetStructuredErrorFunc) X(xmlStopParser)                   \
   X(htmlCreatePushParserCtxt) X(htmlCtxtUseOptions) X(htmlParseChunk) X(htmlFreeParserCtxt)                  \
-  X(xmlReaderForMemory) X(xmlTextReaderSetStructuredErrorHandler) X(xmlTextReaderRead)                       \
-  X(xmlTextReaderNodeType) X(xmlTextReaderConstLocalName) X(xmlTextReaderConstNamespaceUri)                  \
-  X(xmlTextReaderConstValue) X(xmlTextReaderIsEmptyElement) X(xmlTextReaderMoveToFirstAttribute)             \
-  X(xmlTextReaderMoveToNextAttribute) X(xmlTextReaderMoveToElement) X(xmlTextReaderDepth) X(xmlFreeTextReader)
+  X(xmlCreatePushParserCtxt) X(xmlCtxtUseOptions) X(xmlParseChunk) X(xmlFreeParserCtxt)
 
 struct XmlLibrary {
   // The library the Debian package libxml2 installs.

@@ -49,7 +49,11 @@ class Pull {
     lib_->xmlCtxtUseOptions(context_, XML_PARSE_NONET);
   }
   ~Pull() {
-    if (context_ != nullptr) lib_->xmlFreeParserCtxt(context_);
+    if (context_ == nullptr) return;
+    // Entities declared in the document are kept in a document of the
+    // parser's own, which it leaves to its user to free.
+    if (context_->myDoc != nullptr) lib_->xmlFreeDoc(context_->myDoc);
+    lib_->xmlFreeParserCtxt(context_);
   }
   Pull(const Pull&) = delete;
   Pull& operator=(const Pull&) = delete;

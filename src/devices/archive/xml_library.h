@@ -14,7 +14,7 @@ namespace ph {
 #define PH_XML_FUNCTIONS(X)                                                                                  \
   X(xmlInitParser) X(xmlSetGenericErrorFunc) X(xmlSetStructuredErrorFunc) X(xmlStopParser)                   \
   X(htmlCreatePushParserCtxt) X(htmlCtxtUseOptions) X(htmlParseChunk) X(htmlFreeParserCtxt)                  \
-  X(xmlCreatePushParserCtxt) X(xmlCtxtUseOptions) X(xmlParseChunk) X(xmlFreeParserCtxt)
+  X(xmlCreatePushParserCtxt) X(xmlCtxtUseOptions) X(xmlParseChunk) X(xmlFreeParserCtxt) X(xmlFreeDoc)
 
 struct XmlLibrary {
   // The library the Debian package libxml2 installs.

@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = line_reader_target config_target key_decoder_target input_stream_target
+FUZZ_TARGETS = line_reader_target config_target key_decoder_target input_stream_target epub_package_target
 
 SOAK_MINUTES ?= 10
 SOAK_SEED ?=

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <deque>
 #include <string_view>
 #include <unordered_map>
